@@ -1,0 +1,8 @@
+#pragma once
+
+#include "HistoryHeader.h"
+
+// Conversion between a header and its 384 little-endian bytes. Neither can
+// fail; EncodeHeader(DecodeHeader(b)) == b for every b.
+HistoryHeader DecodeHeader(const HeaderBytes& bytes);
+HeaderBytes EncodeHeader(const HistoryHeader& header);

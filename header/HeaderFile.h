@@ -1,0 +1,16 @@
+#pragma once
+
+#include "HistoryHeader.h"
+#include "Result.h"
+
+#include <QString>
+
+// Reads bytes 0-383 of an existing regular file. A shorter file has no
+// header and fails; nothing from offset 384 on is read.
+Result<HistoryHeader> ReadHeaderFile(const QString& path);
+
+// Overwrites bytes 0-383 of the file in place, creating it if it is missing
+// and never truncating it, and reports success only once the bytes are on
+// the storage device. On failure the file is left as it was found (a file
+// this call created is removed again).
+Status WriteHeaderFile(const QString& path, const HistoryHeader& header);

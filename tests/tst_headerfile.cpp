@@ -1,0 +1,181 @@
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testfiles;
+
+namespace {
+
+HistoryHeader SampleHeader()
+{
+    HistoryHeader h;
+    h.Version = 401;
+    h.Period = 60;
+    h.Quality = 99.9;
+    h.BestBar = -7;
+    h.OpaqueTail.fill(0xAB);
+    return h;
+}
+
+// The system's own wording, whatever language it speaks here.
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray Encoded(const HistoryHeader& h)
+{
+    const HeaderBytes bytes = EncodeHeader(h);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+}  // namespace
+
+class HeaderFileTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void writeReplacesOnlyTheHeader_data()
+    {
+        QTest::addColumn<qsizetype>("sizeBefore");  // -1: no file yet
+        QTest::addColumn<qsizetype>("sizeAfter");
+        QTest::newRow("10 MB file keeps its size") << qsizetype(10 << 20) << qsizetype(10 << 20);
+        QTest::newRow("missing name is created") << qsizetype(-1) << qsizetype(384);
+        QTest::newRow("100-byte file grows") << qsizetype(100) << qsizetype(384);
+        QTest::newRow("empty file grows") << qsizetype(0) << qsizetype(384);
+        QTest::newRow("384-byte file") << qsizetype(384) << qsizetype(384);
+    }
+    void writeReplacesOnlyTheHeader()
+    {
+        QFETCH(qsizetype, sizeBefore);
+        QFETCH(qsizetype, sizeAfter);
+        const QString file = path(QStringLiteral("write-%1.hst").arg(QTest::currentDataTag()));
+        const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 7);
+        if (sizeBefore >= 0)
+            QVERIFY(WriteFile(file, before));
+
+        const Status written = WriteHeaderFile(file, SampleHeader());
+        QVERIFY2(written.ok(), qPrintable(written.error()));
+
+        const QByteArray after = ReadFile(file);
+        QCOMPARE(after.size(), sizeAfter);
+        QCOMPARE(after.first(384), Encoded(SampleHeader()));
+        QCOMPARE(after.mid(384), before.mid(384));
+    }
+
+    void readsWhatWasWritten()
+    {
+        const QString file = path(QStringLiteral("Файл истории EURUSD 60.hst"));
+        QVERIFY(WriteFile(file, Encoded(SampleHeader()) + QByteArray(1000, 'x')));
+        const auto read = ReadHeaderFile(file);
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(Encoded(read.value()), Encoded(SampleHeader()));
+
+        HistoryHeader changed = read.value();
+        changed.Spred = 5;
+        QVERIFY(WriteHeaderFile(file, changed).ok());
+        QCOMPARE(ReadHeaderFile(file).value().Spred, 5);
+    }
+
+    void readFailsWithDescription_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("383 bytes") << "short.hst" << "файл короче 384 байт";
+        QTest::newRow("empty") << "empty.hst" << "файл короче 384 байт";
+        QTest::newRow("missing") << "missing.hst" << SystemText(ENOENT);
+        QTest::newRow("directory") << "folder" << "это не обычный файл";
+        QTest::newRow("fifo") << "fifo" << "это не обычный файл";
+    }
+    void readFailsWithDescription()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const auto read = ReadHeaderFile(path(name));
+        QVERIFY(!read.ok());
+        QVERIFY2(read.error().contains(expected), qPrintable(read.error()));
+    }
+
+    void writeFailsWithoutChangingAnything_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("directory") << "folder" << SystemText(EISDIR);
+        QTest::newRow("fifo") << "fifo" << "это не обычный файл";
+        QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT);
+    }
+    void writeFailsWithoutChangingAnything()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System);
+        const Status written = WriteHeaderFile(path(name), SampleHeader());
+        QVERIFY(!written.ok());
+        QVERIFY2(written.error().contains(expected), qPrintable(written.error()));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System), before);
+    }
+
+    // The system refuses the write: a file-size limit below 384 bytes, set in
+    // a child so that this process keeps its own limits.
+    void refusedWriteReportsTheSystemError_data()
+    {
+        QTest::addColumn<qsizetype>("sizeBefore");  // -1: no file yet
+        QTest::newRow("new file") << qsizetype(-1);
+        QTest::newRow("100-byte file") << qsizetype(100);
+    }
+    void refusedWriteReportsTheSystemError()
+    {
+        QFETCH(qsizetype, sizeBefore);
+        const QString file = path(QStringLiteral("limited-%1.hst").arg(QTest::currentDataTag()));
+        const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 9);
+        if (sizeBefore >= 0)
+            QVERIFY(WriteFile(file, before));
+
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{200, 200};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const QByteArray error = WriteHeaderFile(file, SampleHeader()).error().toUtf8();
+            [[maybe_unused]] auto n = ::write(pipeFds[1], error.constData(), size_t(error.size()));
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        char buffer[512] = {};
+        const auto n = ::read(pipeFds[0], buffer, sizeof buffer - 1);
+        ::close(pipeFds[0]);
+        ::waitpid(child, nullptr, 0);
+
+        QCOMPARE(QString::fromUtf8(buffer, n), SystemText(EFBIG));
+        QCOMPARE(QFile::exists(file), sizeBefore >= 0);
+        QCOMPARE(ReadFile(file), before);
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(WriteFile(path("short.hst"), QByteArray(383, 'a')));
+        QVERIFY(WriteFile(path("empty.hst"), QByteArray()));
+        QVERIFY(QDir(m_dir.path()).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HeaderFileTest)
+#include "tst_headerfile.moc"
