@@ -1,0 +1,18 @@
+#pragma once
+
+#include "FieldTable.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <variant>
+
+// The value a control holds: a text field's text, a list's position (-1 for
+// none), or a date field's date and time. Dates are naive clock readings and
+// are kept as Qt::UTC so that no time zone or daylight-saving rule applies.
+using FieldValue = std::variant<QString, int, QDateTime>;
+using FieldValues = std::array<FieldValue, kShownFieldCount>;
+
+// What the controls hold before any file is loaded.
+FieldValues InitialFieldValues();

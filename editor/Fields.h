@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FieldValues.h"
+#include "HistoryHeader.h"
+#include "Result.h"
+
+#include <QString>
+
+// Why filling or collecting stopped, and at which shown field.
+struct FieldError {
+    int field = -1;      // index into kShownFields
+    QString reason;      // for a load: "Некорректная структура файла." or empty
+    QString description; // for the user: names the field, the value and what is wrong
+};
+
+using FieldStatus = Result<Done, FieldError>;
+
+// Converts all 42 shown fields of `header` and replaces `values` with them,
+// or, if any field cannot be shown, leaves `values` exactly as it was.
+FieldStatus FillFields(const HistoryHeader& header, FieldValues& values);
+
+// Stores the converted `values` in the shown fields of `header`; the opaque
+// fields are never touched. A value that is exactly what filling `header`
+// shows keeps that field's stored bytes, so an unedited save changes nothing.
+// On failure `header` is left as it was.
+FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header);
+
+// Period list position for a period in minutes; fails with
+// "Некорректная структура файла." for minutes not in the period table.
+Result<int> ShowPeriod(int minutes);
+
+// Minutes of a period list position; 0 when the position is none of the list's.
+int ReadPeriod(int position);
+
+inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");
