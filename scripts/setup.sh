@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-translations-l10n
+    clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
