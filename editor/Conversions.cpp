@@ -1,0 +1,125 @@
+#include "Conversions.h"
+
+#include <QLocale>
+#include <QStringEncoder>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QLocale UserLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+QLocale CLocale()
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+#ifdef Q_OS_WIN
+// The system's ANSI code page.
+QStringEncoder AnsiEncoder() { return QStringEncoder(QStringConverter::System); }
+QStringDecoder AnsiDecoder() { return QStringDecoder(QStringConverter::System); }
+#else
+constexpr char kCodePage[] = "windows-1251";
+QStringEncoder AnsiEncoder() { return QStringEncoder(kCodePage); }
+QStringDecoder AnsiDecoder() { return QStringDecoder(kCodePage); }
+#endif
+
+}  // namespace
+
+QString IntegerText(std::int32_t value)
+{
+    return UserLocale().toString(value);
+}
+
+QString RealText(double value)
+{
+    return UserLocale().toString(value, 'g', 15);
+}
+
+QString LotText(std::int32_t hundredths)
+{
+    return RealText(hundredths / 100.0);
+}
+
+ParsedNumber ParseNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QLocale user = UserLocale();
+    bool ok = false;
+    double value = user.toDouble(trimmed, &ok);
+    if (!ok && !std::isinf(value) && user.decimalPoint() != QStringLiteral("."))
+        value = CLocale().toDouble(trimmed, &ok);
+    if (ok)
+        return {ParsedNumber::Ok, value};
+    if (std::isinf(value))  // Qt's sign of an overflow
+        return {ParsedNumber::Overflow, value};
+    return {ParsedNumber::NotANumber, 0};
+}
+
+RoundedInteger RoundToInt32(double value)
+{
+    const double rounded = std::nearbyint(value);  // default rounding: ties to even
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min()
+          && rounded <= std::numeric_limits<std::int32_t>::max()))
+        return {false, 0};
+    return {true, std::int32_t(rounded)};
+}
+
+QString DecodeText(std::span<const std::uint8_t> bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t(0));
+    const QByteArrayView shown(bytes.data(), end - bytes.begin());
+    QStringDecoder decoder = AnsiDecoder();
+    return decoder.decode(shown);
+}
+
+void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
+{
+    QStringEncoder encoder = AnsiEncoder();
+    std::size_t used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        QByteArray encoded = encoder.encode(QStringView(text).sliced(i, length));
+        if (encoder.hasError() || encoded.isEmpty()) {
+            encoded = QByteArrayLiteral("?");
+            encoder = AnsiEncoder();  // the error flag outlives resetState()
+        }
+        if (used + std::size_t(encoded.size()) > bytes.size())
+            break;
+        std::copy(encoded.begin(), encoded.end(), bytes.begin() + std::ptrdiff_t(used));
+        used += std::size_t(encoded.size());
+        i += length;
+    }
+    std::fill(bytes.begin() + std::ptrdiff_t(used), bytes.end(), std::uint8_t(' '));
+}
+
+QDateTime Epoch()
+{
+    return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QDateTime EarliestDate()
+{
+    return Epoch();
+}
+
+QDateTime LatestDate()
+{
+    return QDateTime(QDate(2050, 12, 31), QTime(23, 59, 59), Qt::UTC);
+}
+
+QString DateText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}

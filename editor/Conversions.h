@@ -1,0 +1,48 @@
+#pragma once
+
+// Conversions of single values between the header's stored form and the
+// text or date a control shows, by kind and without knowing the field.
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+// Numbers in the user's locale (QLocale()), never with group separators.
+QString IntegerText(std::int32_t value);
+QString RealText(double value);  // general form, at most 15 significant digits
+QString LotText(std::int32_t hundredths);
+
+struct ParsedNumber {
+    enum Status { Ok, NotANumber, Overflow } status;
+    double value = 0;
+};
+
+// Reads a number as the user's locale writes it, ignoring surrounding
+// spaces. Where the locale's decimal separator is not a point, the C form
+// (0.00001, 1e-5) is accepted too. Group separators are refused rather than
+// guessed at, so "1,000" never turns into 1000 or 1 behind the user's back.
+ParsedNumber ParseNumber(const QString& text);
+
+// A real rounded to the nearest integer, ties to even (2.5 -> 2, 3.5 -> 4),
+// when that fits an int32.
+struct RoundedInteger {
+    bool fits;
+    std::int32_t value;
+};
+RoundedInteger RoundToInt32(double value);
+
+// 8-bit text in the ANSI code page: Windows-1251 where the platform has none.
+// Decoding stops before the first NUL byte. Encoding cuts to the field's
+// width on a character boundary, writes '?' for a character the code page
+// cannot hold, and pads with spaces.
+QString DecodeText(std::span<const std::uint8_t> bytes);
+void EncodeText(const QString& text, std::span<std::uint8_t> bytes);
+
+// Dates are seconds since 1970-01-01 00:00:00 on a naive clock; they are
+// handled as Qt::UTC so that no time zone or daylight-saving rule applies.
+QDateTime Epoch();
+QDateTime EarliestDate();  // 1970-01-01 00:00:00
+QDateTime LatestDate();    // 2050-12-31 23:59:59
+QString DateText(const QDateTime& value);  // dd.MM.yyyy HH:mm:ss

@@ -1,0 +1,211 @@
+#include "Fields.h"
+
+#include "Conversions.h"
+
+#include <QLocale>
+
+#include <limits>
+
+namespace {
+
+using H = HistoryHeader;
+
+// The header member behind a shown field, typed as the layout types it.
+template <typename T, typename Header>
+auto& MemberOf(Header& header, const ShownField& f)
+{
+    return header.*std::get<T H::*>(LayoutOf(f).member);
+}
+
+template <typename Header>
+auto& IntOf(Header& header, const ShownField& f) { return MemberOf<std::int32_t>(header, f); }
+
+template <typename Header>
+auto& RealOf(Header& header, const ShownField& f) { return MemberOf<double>(header, f); }
+
+template <typename Header>
+auto BytesOf(Header& header, const ShownField& f)
+{
+    using Byte = std::conditional_t<std::is_const_v<Header>, const std::uint8_t, std::uint8_t>;
+    return std::visit(
+        [&](auto member) -> std::span<Byte> {
+            if constexpr (std::is_same_v<decltype(member), std::int32_t H::*>
+                          || std::is_same_v<decltype(member), double H::*>)
+                return {};
+            else
+                return header.*member;
+        },
+        LayoutOf(f).member);
+}
+
+// The field as the user knows it: its label, or for the one unlabelled
+// list its entries.
+QString FieldName(const ShownField& f)
+{
+    if (f.labelControl)
+        return QString::fromUtf8(f.label);
+    QStringList names;
+    for (const char* entry : f.entries)
+        names << QString::fromUtf8(entry);
+    return names.join(QStringLiteral(" / "));
+}
+
+QString Quoted(const QString& text)
+{
+    return QStringLiteral("«%1»").arg(text);
+}
+
+FieldError Failure(int index, const QString& what, const QString& reason = {})
+{
+    return {index, reason, Quoted(FieldName(kShownFields[index])) + QStringLiteral(": ") + what};
+}
+
+using FillResult = Result<FieldValue, FieldError>;
+
+FillResult FillList(int index, std::int32_t stored, int entryCount)
+{
+    if (stored < -1 || stored >= entryCount)
+        return FillResult::Failure(Failure(index, QStringLiteral("%1 — нет такого пункта").arg(stored)));
+    return FillResult::Success(int(stored));
+}
+
+// The value filling shows for one field, or why it cannot be shown.
+FillResult FillOne(const H& header, int index)
+{
+    const ShownField& f = kShownFields[index];
+    switch (f.conversion) {
+    case Conversion::Integer: return FillResult::Success(IntegerText(IntOf(header, f)));
+    case Conversion::Real: return FillResult::Success(RealText(RealOf(header, f)));
+    case Conversion::Lot: return FillResult::Success(LotText(IntOf(header, f)));
+    case Conversion::Text: return FillResult::Success(DecodeText(BytesOf(header, f)));
+    case Conversion::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
+    case Conversion::Period: {
+        const std::int32_t minutes = IntOf(header, f);
+        const Result<int> position = ShowPeriod(minutes);
+        if (!position)
+            return FillResult::Failure(
+                Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), position.error()));
+        return FillResult::Success(position.value());
+    }
+    case Conversion::Date: {
+        const std::int32_t seconds = IntOf(header, f);
+        if (seconds < 0)
+            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(EarliestDate()))));
+        return FillResult::Success(Epoch().addSecs(seconds));
+    }
+    }
+    return FillResult::Failure(Failure(index, QString()));
+}
+
+QString RangeText(double low, double high, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    auto number = [&](double v) {
+        return QString(locale.toString(v, 'f', decimals)).replace(QLatin1Char('-'), QChar(0x2212));
+    };
+    return QStringLiteral("вне диапазона от %1 до %2").arg(number(low), number(high));
+}
+
+constexpr double kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
+
+FieldStatus CollectNumber(const QString& text, int index, H& header)
+{
+    const ShownField& f = kShownFields[index];
+    const ParsedNumber number = ParseNumber(text);
+    const QString quoted = Quoted(text);
+    if (number.status == ParsedNumber::NotANumber
+        || (f.conversion != Conversion::Real && std::isnan(number.value)))
+        return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — не число")));
+    if (number.status == ParsedNumber::Overflow)
+        return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — вне диапазона вещественных чисел")));
+
+    if (f.conversion == Conversion::Real) {
+        RealOf(header, f) = number.value;
+        return FieldStatus::Success({});
+    }
+    const bool lot = f.conversion == Conversion::Lot;
+    const RoundedInteger rounded = RoundToInt32(lot ? number.value * 100 : number.value);
+    if (!rounded.fits) {
+        const QString range = lot ? RangeText(kIntMin / 100, kIntMax / 100, 2) : RangeText(kIntMin, kIntMax, 0);
+        return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — ") + range));
+    }
+    IntOf(header, f) = rounded.value;
+    return FieldStatus::Success({});
+}
+
+FieldStatus CollectDate(const QDateTime& value, int index, H& header)
+{
+    // Read the clock as shown, whatever time spec the value carries.
+    const QDateTime naive(value.date(), value.time(), Qt::UTC);
+    const qint64 seconds = Epoch().secsTo(naive);
+    if (seconds > kIntMax)
+        return FieldStatus::Failure(
+            Failure(index, QStringLiteral("позже %1").arg(DateText(Epoch().addSecs(qint64(kIntMax))))));
+    if (seconds < 0)
+        return FieldStatus::Failure(Failure(index, QStringLiteral("раньше %1").arg(DateText(Epoch()))));
+    IntOf(header, kShownFields[index]) = std::int32_t(seconds);
+    return FieldStatus::Success({});
+}
+
+FieldStatus CollectOne(const FieldValue& value, int index, H& header)
+{
+    const ShownField& f = kShownFields[index];
+    switch (f.conversion) {
+    case Conversion::Integer:
+    case Conversion::Real:
+    case Conversion::Lot: return CollectNumber(std::get<QString>(value), index, header);
+    case Conversion::Text: EncodeText(std::get<QString>(value), BytesOf(header, f)); break;
+    case Conversion::List: IntOf(header, f) = std::get<int>(value); break;
+    case Conversion::Period: IntOf(header, f) = ReadPeriod(std::get<int>(value)); break;
+    case Conversion::Date: return CollectDate(std::get<QDateTime>(value), index, header);
+    }
+    return FieldStatus::Success({});
+}
+
+}  // namespace
+
+Result<int> ShowPeriod(int minutes)
+{
+    for (std::size_t i = 0; i < kPeriodMinutes.size(); ++i)
+        if (kPeriodMinutes[i] == minutes)
+            return Result<int>::Success(int(i));
+    return Result<int>::Failure(kBadStructure);
+}
+
+int ReadPeriod(int position)
+{
+    if (position < 0 || position >= int(kPeriodMinutes.size()))
+        return 0;
+    return kPeriodMinutes[std::size_t(position)];
+}
+
+FieldStatus FillFields(const HistoryHeader& header, FieldValues& values)
+{
+    FieldValues filled;
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        FillResult one = FillOne(header, i);
+        if (!one)
+            return FieldStatus::Failure(one.error());
+        filled[i] = std::move(one.value());
+    }
+    values = std::move(filled);
+    return FieldStatus::Success({});
+}
+
+FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header)
+{
+    HistoryHeader collected = header;
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        // A value the user left as filling showed it keeps its stored bytes:
+        // the shown form cannot carry every real or every byte of a text.
+        const FillResult shown = FillOne(header, i);
+        if (shown && shown.value() == values[i])
+            continue;
+        if (FieldStatus one = CollectOne(values[i], i, collected); !one)
+            return one;
+    }
+    header = collected;
+    return FieldStatus::Success({});
+}
