@@ -38,18 +38,6 @@ auto BytesOf(Header& header, const ShownField& f)
         LayoutOf(f).member);
 }
 
-// The field as the user knows it: its label, or for the one unlabelled
-// list its entries.
-QString FieldName(const ShownField& f)
-{
-    if (f.labelControl)
-        return QString::fromUtf8(f.label);
-    QStringList names;
-    for (const char* entry : f.entries)
-        names << QString::fromUtf8(entry);
-    return names.join(QStringLiteral(" / "));
-}
-
 QString Quoted(const QString& text)
 {
     return QStringLiteral("«%1»").arg(text);
@@ -165,6 +153,35 @@ FieldStatus CollectOne(const FieldValue& value, int index, H& header)
 }
 
 }  // namespace
+
+QString FieldName(const ShownField& f)
+{
+    if (f.labelControl)
+        return QString::fromUtf8(f.label);
+    QStringList names;
+    for (const char* entry : f.entries)
+        names << QString::fromUtf8(entry);
+    return names.join(QStringLiteral(" / "));
+}
+
+QString DisplayText(const HistoryHeader& header, int index)
+{
+    const ShownField& f = kShownFields[index];
+    const FillResult shown = FillOne(header, index);
+    if (!shown)
+        return QString::number(IntOf(header, f));  // only int32 fields can fail to show
+    const FieldValue& value = shown.value();
+    switch (KindOf(f.conversion)) {
+    case ControlKind::Text:
+        return f.conversion == Conversion::Text ? Quoted(std::get<QString>(value)) : std::get<QString>(value);
+    case ControlKind::List: {
+        const int position = std::get<int>(value);
+        return position < 0 ? QStringLiteral("не выбрано") : QString::fromUtf8(f.entries[std::size_t(position)]);
+    }
+    case ControlKind::Date: return DateText(std::get<QDateTime>(value));
+    }
+    return {};
+}
 
 Result<int> ShowPeriod(int minutes)
 {

@@ -32,4 +32,12 @@ Result<int> ShowPeriod(int minutes);
 // Minutes of a period list position; 0 when the position is none of the list's.
 int ReadPeriod(int position);
 
+// The field as the user knows it: its label, or for the one unlabelled list
+// its entries.
+QString FieldName(const ShownField& field);
+
+// A stored field as a person reads it: the shown text, a list's entry text, a
+// date; a value no control can show appears as its stored number.
+QString DisplayText(const HistoryHeader& header, int index);
+
 inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "FieldValues.h"
+#include "HistoryHeader.h"
+
+#include <QString>
+#include <QStringList>
+
+// Every difference between two headers, in header order, one line each:
+// «Спрэд: 2 → 5» for a shown field, «скрытые байты 320–383» for opaque ones.
+QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& after);
+
+// What a save of `values` over `header` would do to `target`, for the save
+// confirmation's details. Reads only the target's first 384 bytes and
+// changes nothing.
+QString DescribeSave(const QString& target, const HistoryHeader& header, const FieldValues& values);
