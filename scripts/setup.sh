@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-translations-l10n tzdata
     clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs
 )
+# A caller may need more: scripts/package.sh adds the packaging tools.
+packages+=("$@")
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     cat >&2 <<TXT

@@ -1,0 +1,26 @@
+# The Debian package, built by `cpack -G DEB` in a build directory
+# (scripts/package.sh does it all). Nothing here runs in an ordinary build.
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_VENDOR "Korvane developers")
+set(CPACK_PACKAGE_CONTACT "Korvane developers <dev@korvane.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the header of MetaTrader history files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Korvane is a small desktop editor, with a Russian user interface, for the\n"
+    "fixed 384-byte header at the start of MetaTrader history files. It shows\n"
+    "the header's fields in one window, lets you change any of them and writes\n"
+    "the header back in place, into the same file or another one. The bar data\n"
+    "after the header are never read or changed.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps finds the linked libraries (Qt Widgets, Gui, Core, the C++
+# runtime); the platform plugins and Qt's Russian texts are loaded at run time,
+# so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+
+include(CPack)

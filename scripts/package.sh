@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Korvane in Release and makes the Debian
+# package build-package/korvane_<version>_<arch>.deb (or in the build
+# directory given as the first argument).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
+bash scripts/setup.sh dpkg-dev file
+build=${1:-build-package}
+# Only the program goes into the package, so only the program is built.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" --target korvane
+(cd "$build" && cpack -G DEB)
+ls "$build"/korvane_*.deb
