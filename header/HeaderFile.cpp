@@ -65,14 +65,24 @@ int OpenPath(const QByteArray& path, int flags, mode_t mode = 0)
 }
 
 // Size of the regular file behind fd, or -1 with errno set (EINVAL for
-// anything that is not a regular file).
+// anything that is not a regular file). Asks for the type and size only:
+// asking for the times, as fstat does, makes the kernel give the next write
+// a fine-grained mtime, and that inode update costs every save about a
+// third more in fdatasync.
 off_t RegularFileSize(int fd, bool& isRegular)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &st) == 0) {
+        isRegular = S_ISREG(st.stx_mode);
+        return off_t(st.stx_size);
+    }
+    if (errno != ENOSYS)
         return -1;
-    isRegular = S_ISREG(st.st_mode);
-    return st.st_size;
+    struct stat old {};
+    if (::fstat(fd, &old) != 0)
+        return -1;
+    isRegular = S_ISREG(old.st_mode);
+    return old.st_size;
 }
 
 // Reads up to `size` bytes at offset 0; returns the count read or -1.
