@@ -4,8 +4,10 @@
 # directory given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
-bash scripts/setup.sh dpkg-dev file
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies;
+# desktop-file-validate checks the menu entry before it goes in.
+bash scripts/setup.sh dpkg-dev file desktop-file-utils
+desktop-file-validate dist/korvane.desktop
 build=${1:-build-package}
 # Only the program goes into the package, so only the program is built.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
