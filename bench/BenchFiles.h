@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The files the file benchmarks work on, made once per run in a temporary
+// folder: a 384-byte header file and a 4 GiB sparse file that starts with
+// the same header.
+namespace benchfiles {
+
+enum class Kind { Header384, Sparse4GiB };
+
+const std::string& PathOf(Kind kind);
+
+}  // namespace benchfiles

@@ -1,0 +1,33 @@
+#include "SummaryReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+// Window benchmarks need an application object; without a display they run
+// on the offscreen platform, as the tests do.
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    SummaryReporter reporter({
+        {"ReadHeaderFile / open+pread+close, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawOpenPreadClose/384B", 1.5},
+        {"ReadHeaderFile / open+pread+close, 4 GiB file", "BM_ReadHeaderFile/4GiB", "BM_RawOpenPreadClose/4GiB", 1.5},
+        {"ReadHeaderFile, 4 GiB / 384 B file", "BM_ReadHeaderFile/4GiB", "BM_ReadHeaderFile/384B", 1.05},
+        {"ReadHeaderFile / bare pread, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawPread/384B", 0},
+        {"WriteHeaderFile / open+pwrite+fdatasync+close, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteSyncClose/384B", 1.5},
+        {"WriteHeaderFile / open+pwrite+fdatasync+close, 4 GiB file", "BM_WriteHeaderFile/4GiB", "BM_RawOpenPwriteSyncClose/4GiB", 1.5},
+        {"WriteHeaderFile, 4 GiB / 384 B file", "BM_WriteHeaderFile/4GiB", "BM_WriteHeaderFile/384B", 1.05},
+        {"WriteHeaderFile / bare pwrite+fdatasync, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawPwriteSync/384B", 0},
+        {"WriteHeaderFile / open+pwrite+close without flush, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteClose/384B", 0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
