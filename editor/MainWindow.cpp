@@ -1,0 +1,364 @@
+#include "MainWindow.h"
+
+#include "Conversions.h"
+#include "LockableComboBox.h"
+#include "QtPrompts.h"
+#include "TypingLimit.h"
+#include "WheelRouter.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Twips of the window's layout.
+constexpr int kClientWidth = 8655;
+constexpr int kClientHeight = 5040;
+constexpr int kPanelX[] = {0, 4200};
+constexpr int kPanelWidth = 4215;
+constexpr int kPanelHeight = 7935;
+constexpr int kLabelX = 120;
+constexpr int kLabelHeight = 255;
+constexpr int kLabelGap = 4;  // pixels kept free between a label's text and its field
+constexpr int kTextHeight = 285;  // text and date fields
+constexpr int kListHeight = 315;
+constexpr int kFieldRight = 4095;
+constexpr int kScrollX = 8400;
+constexpr int kScrollWidth = 255;
+
+constexpr int Px(int twips) { return twips / 15; }
+constexpr int Twips(int px) { return px * 15; }
+
+QString ByteCount(int n)
+{
+    // Russian plural of "байт": 4 байта, 8 байт, 12 байт, 64 байта.
+    const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
+    return QStringLiteral("%1 %2").arg(n).arg(few ? QStringLiteral("байта") : QStringLiteral("байт"));
+}
+
+QString TooltipOf(const layout::Field& field)
+{
+    QString type;
+    switch (field.type) {
+    case layout::FieldType::Int32: type = QStringLiteral("целое число"); break;
+    case layout::FieldType::Float64: type = QStringLiteral("вещественное число"); break;
+    case layout::FieldType::Text:
+    case layout::FieldType::Bytes: type = QStringLiteral("текст"); break;
+    }
+    return QStringLiteral("Смещение %1, %2, %3").arg(field.offset).arg(ByteCount(field.width), type);
+}
+
+// Tab leaves a date field for the next field, as everywhere else in the
+// form, instead of walking its day, month, year... sections (the arrow keys
+// do that).
+class DateField : public QDateTimeEdit {
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+QWidget* MakeControl(const ShownField& field, QWidget* panel)
+{
+    switch (KindOf(field.conversion)) {
+    case ControlKind::Text: {
+        auto* edit = new QLineEdit(panel);
+        edit->setValidator(new TypingLimit(field.maxLength, edit));
+        return edit;
+    }
+    case ControlKind::List: {
+        auto* list = new LockableComboBox(panel);
+        for (const char* entry : field.entries)
+            list->addItem(QString::fromUtf8(entry));
+        list->setCurrentIndex(-1);
+        // A wheel turn must not pull the focus into a list on its way.
+        list->setFocusPolicy(Qt::StrongFocus);
+        return list;
+    }
+    case ControlKind::Date: {
+        auto* date = new DateField(panel);
+        date->setTimeSpec(Qt::UTC);  // a naive clock: no zone, no daylight saving
+        date->setDateTimeRange(EarliestDate(), LatestDate());
+        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        date->setCalendarPopup(true);
+        date->setFocusPolicy(Qt::StrongFocus);
+        return date;
+    }
+    }
+    return nullptr;
+}
+
+// A label whose text would run under its field is narrowed to end before it
+// (only the longest label needs this, and only with a wide UI font).
+void FitBeforeField(QLabel* label, int room)
+{
+    // A condensed face, where the font has one, may be wider than the
+    // stretch asked for, so narrow step by step.
+    QFont narrow = label->font();
+    for (int stretch = 95; label->sizeHint().width() > room && stretch >= 60; stretch -= 5) {
+        narrow.setStretch(stretch);
+        label->setFont(narrow);
+    }
+}
+
+int HeightOf(ControlKind kind)
+{
+    return kind == ControlKind::List ? kListHeight : kTextHeight;
+}
+
+template <typename T>
+T* As(QWidget* control)
+{
+    return static_cast<T*>(control);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Prompts* prompts, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
+{
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<QtPrompts>(this);
+        prompts = m_ownPrompts.get();
+    }
+    m_prompts = prompts;
+
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Korvane"));
+    // The layout's label widths were drawn for a small UI font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    BuildPanels(client);
+    BuildMenus();
+    ChainTabOrder();
+    ShowValues(InitialFieldValues());
+    SetFieldsLocked(true);
+
+    client->installEventFilter(this);
+    setFixedWidth(Px(kClientWidth));
+    resize(Px(kClientWidth), Px(kClientHeight) + menuBar()->sizeHint().height());
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && std::find(m_controls.begin(), m_controls.end(), now) != m_controls.end())
+            BringIntoView(now);
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    // The fields go before QObject would drop this connection.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void MainWindow::BuildPanels(QWidget* client)
+{
+    m_scroll = new QScrollBar(Qt::Vertical, client);
+    m_scroll->setObjectName(QStringLiteral("VScroll"));
+    m_scroll->setGeometry(Px(kScrollX), 0, Px(kScrollWidth), client->height());
+    m_scroll->setRange(0, 0);
+    m_scroll->setSingleStep(100);
+    m_scroll->setPageStep(1);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    connect(m_scroll, &QScrollBar::valueChanged, this, &MainWindow::ScrollPanels);
+
+    auto* router = new WheelRouter(m_scroll, this);
+    const char* panelNames[] = {"Frame1", "Frame2"};
+    for (int p = 0; p < 2; ++p) {
+        auto* panel = new QFrame(client);
+        panel->setObjectName(QLatin1String(panelNames[p]));
+        panel->setFrameShape(QFrame::Box);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setGeometry(Px(kPanelX[p]), 0, Px(kPanelWidth), Px(kPanelHeight));
+        panel->installEventFilter(router);
+        m_panels[p] = panel;
+    }
+    m_scroll->raise();
+
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        const ShownField& field = kShownFields[i];
+        QFrame* panel = m_panels[int(field.panel)];
+        const ControlKind kind = KindOf(field.conversion);
+
+        // The label first, so that a long one runs under its field.
+        QLabel* label = nullptr;
+        if (field.labelControl) {
+            label = new QLabel(QString::fromUtf8(field.label), panel);
+            label->setObjectName(QLatin1String(field.labelControl));
+            FitBeforeField(label, Px(field.x - kLabelX) - kLabelGap);
+            // Grows to its text where the font is wider than the layout's.
+            const int width = std::max(Px(field.labelWidth), label->sizeHint().width());
+            label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
+        }
+
+        QWidget* control = MakeControl(field, panel);
+        control->setObjectName(QLatin1String(field.control));
+        control->setToolTip(TooltipOf(LayoutOf(field)));
+        int width = Px(field.width);
+        if (kind == ControlKind::Date)  // date and time to the second need more room
+            width = std::max(width, control->sizeHint().width());
+        control->setGeometry(Px(kFieldRight) - width, Px(field.y), width, Px(HeightOf(kind)));
+        if (kind != ControlKind::Text)
+            control->installEventFilter(router);
+        if (label)
+            label->setBuddy(control);
+        m_controls[i] = control;
+    }
+}
+
+void MainWindow::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+
+    auto add = [file](const char* name, const QString& text, const QKeySequence& shortcut) {
+        QAction* action = file->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        return action;
+    };
+    QAction* create = add("mnuFCreate", QStringLiteral("Создать"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    create->setEnabled(false);  // there is nothing to create a header from
+    QAction* open = add("mnuFOpen", QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
+    m_save->setEnabled(false);
+    m_saveAs->setEnabled(false);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
+    QAction* exit = add("mnuFExit", QStringLiteral("Выход"), {});
+
+    QAction* about = menuBar()->addAction(QStringLiteral("?..."));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+
+    connect(open, &QAction::triggered, this, &MainWindow::Open);
+    connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
+    connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
+    connect(exit, &QAction::triggered, this, &MainWindow::close);
+    connect(about, &QAction::triggered, this, &MainWindow::About);
+}
+
+void MainWindow::ChainTabOrder()
+{
+    // Left panel top to bottom, then the right one, with the scroll bar
+    // before the right panel's last row.
+    std::array<int, kShownFieldCount> order;
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [](int a, int b) {
+        const ShownField& fa = kShownFields[a];
+        const ShownField& fb = kShownFields[b];
+        return std::pair(int(fa.panel), fa.y) < std::pair(int(fb.panel), fb.y);
+    });
+    QList<QWidget*> chain;
+    for (int index : order)
+        chain.append(m_controls[index]);
+    chain.insert(chain.size() - 1, m_scroll);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        FitToClientHeight(Twips(centralWidget()->height()));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The resize handling; `height` is the client area's, in twips. The width is
+// held by the window's fixed width.
+void MainWindow::FitToClientHeight(int height)
+{
+    m_scroll->setGeometry(Px(kScrollX), 0, Px(kScrollWidth), Px(height));
+    const float overflow = float(kPanelHeight - height);
+    if (overflow > 0) {
+        m_scroll->setMaximum(qRound(overflow));
+        m_scroll->setEnabled(true);
+    } else {
+        m_scroll->setEnabled(false);
+    }
+}
+
+void MainWindow::ScrollPanels(int value)
+{
+    for (QFrame* panel : m_panels)
+        panel->move(panel->x(), -qRound(value / 15.0));
+}
+
+// Keeps the field that takes the focus on screen, so tabbing down the form
+// scrolls it as far as needed.
+void MainWindow::BringIntoView(QWidget* field)
+{
+    if (!m_scroll->isEnabled())
+        return;
+    const int top = Twips(field->y());
+    const int bottom = Twips(field->y() + field->height());
+    const int shown = Twips(centralWidget()->height());
+    if (top < m_scroll->value())
+        m_scroll->setValue(top);
+    else if (bottom > m_scroll->value() + shown)
+        m_scroll->setValue(bottom - shown);
+}
+
+FieldValues MainWindow::ControlValues() const
+{
+    FieldValues values;
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        QWidget* control = m_controls[i];
+        switch (KindOf(kShownFields[i].conversion)) {
+        case ControlKind::Text: values[i] = As<QLineEdit>(control)->text(); break;
+        case ControlKind::List: values[i] = As<LockableComboBox>(control)->currentIndex(); break;
+        case ControlKind::Date: values[i] = As<QDateTimeEdit>(control)->dateTime(); break;
+        }
+    }
+    return values;
+}
+
+void MainWindow::ShowValues(const FieldValues& values)
+{
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        QWidget* control = m_controls[i];
+        switch (KindOf(kShownFields[i].conversion)) {
+        case ControlKind::Text:
+            if (const auto* text = std::get_if<QString>(&values[i])) {
+                auto* edit = As<QLineEdit>(control);
+                edit->findChild<TypingLimit*>()->AllowShown(text->size());
+                edit->setText(*text);
+                edit->setCursorPosition(0);  // a text wider than its field shows its start
+            }
+            break;
+        case ControlKind::List:
+            if (const auto* position = std::get_if<int>(&values[i]))
+                As<LockableComboBox>(control)->setCurrentIndex(*position);
+            break;
+        case ControlKind::Date:
+            if (const auto* moment = std::get_if<QDateTime>(&values[i]))
+                As<QDateTimeEdit>(control)->setDateTime(*moment);
+            break;
+        }
+    }
+}
+
+void MainWindow::SetFieldsLocked(bool locked)
+{
+    for (int i = 0; i < kShownFieldCount; ++i) {
+        switch (KindOf(kShownFields[i].conversion)) {
+        case ControlKind::Text: As<QLineEdit>(m_controls[i])->setReadOnly(locked); break;
+        case ControlKind::List: As<LockableComboBox>(m_controls[i])->SetLocked(locked); break;
+        case ControlKind::Date: break;  // always editable
+        }
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FieldValues.h"
+#include "HistoryHeader.h"
+#include "Prompts.h"
+#include "Result.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QScrollBar;
+
+// The editor window frmMain: two panels of labelled fields that scroll
+// together, the "Файл" menu and the About item, and the editor state the
+// commands work on. Lengths are laid out from twips, 15 to a pixel.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The prompts are the user's dialogs unless a caller supplies others;
+    // supplied ones must outlive the window.
+    explicit MainWindow(Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const HistoryHeader& Header() const { return m_header; }
+    const QString& TargetFile() const { return m_targetFile; }
+    const QString& LoadError() const { return m_loadError; }
+
+    // The 42 controls' values, in the order of kShownFields.
+    FieldValues ControlValues() const;
+    void ShowValues(const FieldValues& values);
+
+    // Read-only state of every text field and list; date fields have none.
+    void SetFieldsLocked(bool locked);
+
+    // Reads and shows the header of `path`. All or nothing: on failure the
+    // header and every control stay as they were; the error tells why.
+    Status LoadHeader(const QString& path);
+    // Confirms, collects the controls into the header and writes it into
+    // TargetFile, reporting any failure to the user.
+    void SaveHeader();
+
+    // Menu commands.
+    void Open();
+    void SaveAs();
+    void About();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildPanels(QWidget* client);
+    void BuildMenus();
+    void ChainTabOrder();
+    void FitToClientHeight(int height);
+    void ScrollPanels(int value);
+    void BringIntoView(QWidget* field);
+
+    std::unique_ptr<Prompts> m_ownPrompts;
+    Prompts* m_prompts;
+
+    HistoryHeader m_header;
+    QString m_targetFile;
+    QString m_loadError;
+
+    std::array<QWidget*, kShownFieldCount> m_controls{};
+    std::array<QFrame*, 2> m_panels{};
+    QScrollBar* m_scroll = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_saveAs = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Prompts.h"
+
+class QWidget;
+
+// The prompts as the user sees them: QFileDialog and QMessageBox, modal to
+// the window.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* window) : m_window(window) {}
+
+    std::optional<QString> ChooseFile(bool mayNotExist) override;
+    bool Confirm(const QString& text, const QString& details) override;
+    void Inform(const QString& text, const QString& details) override;
+
+private:
+    QWidget* m_window;
+};

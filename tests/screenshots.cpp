@@ -1,0 +1,68 @@
+// Shows the window with a sample file opened through the Open command and
+// saves what it looks like: at the first size and scrolled to the bottom.
+// Run by scripts/screenshots.sh under Xvfb.
+
+#include "HeaderFile.h"
+#include "MainWindow.h"
+#include "Prompts.h"
+#include "SampleHeader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+class ChooseSample : public Prompts {
+public:
+    explicit ChooseSample(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> ChooseFile(bool) override { return m_path; }
+    bool Confirm(const QString&, const QString&) override { return false; }
+    void Inform(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+
+private:
+    QString m_path;
+};
+
+bool Save(QWidget& window, const QString& path)
+{
+    QTest::qWait(200);  // let the window paint at its new state
+    const bool saved = window.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+    if (!WriteHeaderFile(file, sample::EurUsdHour())) {
+        std::fprintf(stderr, "could not write the sample file\n");
+        return 1;
+    }
+
+    ChooseSample prompts(file);
+    MainWindow window(&prompts);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.Open();
+
+    bool ok = Save(window, out.filePath(QStringLiteral("window.png")));
+    auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("VScroll"));
+    scroll->setValue(scroll->maximum());
+    ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
+    return ok ? 0 : 1;
+}

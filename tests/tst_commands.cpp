@@ -1,0 +1,501 @@
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "LockableComboBox.h"
+#include "MainWindow.h"
+#include "QtPrompts.h"
+#include "SampleHeader.h"
+#include "TestFiles.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+
+// The file commands on real files in a temporary folder, with scripted
+// answers in place of the dialogs; and the real dialogs once each.
+
+using namespace testfiles;
+
+namespace {
+
+// Answers the commands' questions from a script and keeps what was said.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<std::optional<QString>> files;  // one per file dialog
+    std::deque<bool> answers;                  // one per confirmation
+    QStringList questions;
+    QStringList messages;
+
+    std::optional<QString> ChooseFile(bool mayNotExist) override
+    {
+        lastMayNotExist = mayNotExist;
+        if (files.empty()) {
+            qWarning("unexpected file dialog");
+            return std::nullopt;
+        }
+        auto file = files.front();
+        files.pop_front();
+        return file;
+    }
+    bool Confirm(const QString& text, const QString&) override
+    {
+        questions << text;
+        if (answers.empty()) {
+            qWarning("unexpected confirmation");
+            return false;
+        }
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void Inform(const QString& text, const QString&) override { messages << text; }
+
+    bool lastMayNotExist = false;
+};
+
+QByteArray Encoded(const HistoryHeader& h)
+{
+    const HeaderBytes bytes = EncodeHeader(h);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QString Question(const QString& target)
+{
+    return QStringLiteral("Сделанные изменения будут внесены в файл ") + target
+           + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
+}
+
+const QString kLoadFailed = QStringLiteral("Не удалось загрузить файл! ");
+const QString kSaveFailed = QStringLiteral("При сохранении произошла ошибка: ");
+
+// Runs `check` on the next modal box to open, then closes the box if the
+// check did not.
+void WhenModal(const std::function<void(QWidget*)>& check)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            poll->stop();
+            check(modal);
+            // A failed check must not leave the box blocking the test.
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<MainWindow> m_window;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    template <typename T = QWidget>
+    T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+    void setText(const char* field, const QString& text) { child<QLineEdit>(field)->setText(text); }
+
+    // A sample file of `size` bytes: the sample header, then random bars.
+    QString sampleFile(const QString& name, qsizetype size = 384, const HistoryHeader& h = sample::EurUsdHour())
+    {
+        const QString file = path(name);
+        QByteArray bytes = RandomBytes(size, 11);
+        bytes.replace(0, 384, Encoded(h));
+        if (!WriteFile(file, bytes))
+            qWarning("could not write %s", qPrintable(file));
+        return file;
+    }
+    // Open through the menu with `file` chosen in the dialog.
+    void open(const QString& file)
+    {
+        m_prompts.files.push_back(file);
+        action("mnuFOpen")->trigger();
+    }
+    void save(bool yes)
+    {
+        m_prompts.answers.push_back(yes);
+        action("mnuFSave")->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_prompts = ScriptedPrompts();
+        m_window = std::make_unique<MainWindow>(&m_prompts);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QVERIFY2(m_prompts.files.empty() && m_prompts.answers.empty(), "a scripted answer was not asked for");
+    }
+
+    void openShowsTheHeaderAndUnlocks()
+    {
+        const QString file = sampleFile(QStringLiteral("EURUSD60.hst"));
+        open(file);
+        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(!m_prompts.lastMayNotExist);
+        QCOMPARE(m_window->TargetFile(), file);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+        QCOMPARE(child<QLineEdit>("txtMSymbol")->text(), QStringLiteral("EURUSD"));
+        QCOMPARE(child<QComboBox>("cmbMPeriod")->currentText(), QStringLiteral("H1"));
+        QCOMPARE(child<QDateTimeEdit>("dtTo")->dateTime(),
+                 QDateTime(QDate(2005, 12, 20), QTime(13, 45), Qt::UTC));
+        QVERIFY(action("mnuFSave")->isEnabled() && action("mnuFSaveAs")->isEnabled());
+        QVERIFY(!action("mnuFCreate")->isEnabled());
+
+        // Every text field and list now takes the user's changes.
+        for (QLineEdit* edit : m_window->findChildren<QLineEdit*>())
+            QVERIFY2(!edit->isReadOnly(), qPrintable(edit->objectName()));
+        for (LockableComboBox* list : m_window->findChildren<LockableComboBox*>())
+            QVERIFY2(!list->IsLocked(), qPrintable(list->objectName()));
+    }
+
+    // Open, edit three fields, Save with Yes: exactly their bytes change,
+    // and nothing of the 10 MB after the header.
+    void saveWritesTheEditedFieldsOnly()
+    {
+        const QString file = sampleFile(QStringLiteral("big.hst"), 10 << 20);
+        const QByteArray barsBefore = ReadFile(file).mid(384);
+        open(file);
+        setText("txtMSymbol", QStringLiteral("GBPUSD"));
+        setText("txtMSpred", QStringLiteral("5"));
+        child<QComboBox>("cmbMPeriod")->setCurrentIndex(5);  // H4
+        save(true);
+        QCOMPARE(m_prompts.questions, QStringList{Question(file)});
+        QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('\n')));
+
+        HistoryHeader expected = sample::EurUsdHour();
+        std::memcpy(expected.Symbol.data(), "GBPUSD      ", 12);  // space-padded
+        expected.Spred = 5;
+        expected.Period = 240;
+        const QByteArray after = ReadFile(file);
+        QCOMPARE(after.size(), qsizetype(10 << 20));
+        QCOMPARE(after.first(384), Encoded(expected));
+        QVERIFY(after.mid(384) == barsBefore);
+    }
+
+    void saveLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("edited, answered No") << true << false;
+        QTest::newRow("unedited, answered Yes") << false << true;
+    }
+    void saveLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, yes);
+        const QString file = sampleFile(QStringLiteral("EURUSD60.hst"), 5000);
+        const QByteArray before = ReadFile(file);
+        open(file);
+        if (edited)
+            setText("txtMBars", QStringLiteral("1"));
+        save(yes);
+        QCOMPARE(m_prompts.questions.size(), 1);
+        QVERIFY(m_prompts.messages.isEmpty());
+        QCOMPARE(ReadFile(file), before);
+    }
+
+    // Save As writes the header as shown into the chosen file: over the
+    // header of a longer file of another symbol, or into a new file.
+    void saveAs_data()
+    {
+        QTest::addColumn<qsizetype>("targetSize");  // -1: no such file yet
+        QTest::newRow("longer file of another symbol") << qsizetype(100000);
+        QTest::newRow("new name") << qsizetype(-1);
+    }
+    void saveAs()
+    {
+        QFETCH(qsizetype, targetSize);
+        const QString source = sampleFile(QStringLiteral("EURUSD60.hst"));
+        HistoryHeader other = sample::EurUsdHour();
+        sample::SetText(other.Symbol, "USDJPY");
+        other.Period = 1440;
+        other.OpaqueTail.fill(0x11);
+        const QString target = targetSize < 0 ? path(QStringLiteral("new.hst"))
+                                              : sampleFile(QStringLiteral("USDJPY1440.hst"), targetSize, other);
+        const QByteArray before = ReadFile(target);
+
+        open(source);
+        setText("txtMDigits", QStringLiteral("5"));
+        m_prompts.files.push_back(target);
+        m_prompts.answers.push_back(true);
+        action("mnuFSaveAs")->trigger();
+
+        QVERIFY(m_prompts.lastMayNotExist);
+        QCOMPARE(m_window->TargetFile(), target);
+        QCOMPARE(m_prompts.questions, QStringList{Question(target)});
+        QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join('\n')));
+        HistoryHeader expected = sample::EurUsdHour();
+        expected.Digits = 5;
+        const QByteArray after = ReadFile(target);
+        QCOMPARE(after.size(), std::max<qsizetype>(targetSize, 384));
+        QCOMPARE(after.first(384), Encoded(expected));
+        QVERIFY(after.mid(384) == before.mid(384));
+        QCOMPARE(ReadFile(source).first(384), Encoded(sample::EurUsdHour()));
+
+        // Save then writes into the new target.
+        setText("txtMDigits", QStringLiteral("3"));
+        save(true);
+        expected.Digits = 3;
+        QCOMPARE(ReadFile(target).first(384), Encoded(expected));
+    }
+
+    // Cancelling the dialog ends the command: no question, no message, the
+    // target file and every field as they were.
+    void cancelledDialogChangesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("open") << "mnuFOpen";
+        QTest::newRow("save as") << "mnuFSaveAs";
+    }
+    void cancelledDialogChangesNothing()
+    {
+        QFETCH(QString, command);
+        const QString file = sampleFile(QStringLiteral("EURUSD60.hst"));
+        open(file);
+        const FieldValues shown = m_window->ControlValues();
+        m_prompts.files.push_back(std::nullopt);
+        action(qPrintable(command))->trigger();
+        QCOMPARE(m_window->TargetFile(), file);
+        QVERIFY(m_prompts.questions.isEmpty() && m_prompts.messages.isEmpty());
+        QCOMPARE(m_window->ControlValues(), shown);
+    }
+
+    // A period the list does not know, then a file too short to hold a
+    // header, before any file has loaded.
+    void failedLoadsBeforeAnyLoad()
+    {
+        HistoryHeader twoMinutes = sample::EurUsdHour();
+        twoMinutes.Period = 2;
+        const QString badPeriod = sampleFile(QStringLiteral("period2.hst"), 384, twoMinutes);
+        open(badPeriod);
+        QCOMPARE(m_prompts.messages, QStringList{kLoadFailed + QStringLiteral("Некорректная структура файла.")});
+        QCOMPARE(m_window->LoadError(), QStringLiteral("Некорректная структура файла."));
+        QCOMPARE(m_window->TargetFile(), badPeriod);
+        QVERIFY(!action("mnuFSave")->isEnabled() && !action("mnuFSaveAs")->isEnabled());
+        QVERIFY(child<QLineEdit>("txtMSymbol")->isReadOnly());
+        QCOMPARE(m_window->ControlValues(), InitialFieldValues());
+
+        const QString tooShort = path(QStringLiteral("short.hst"));
+        QVERIFY(WriteFile(tooShort, QByteArray(100, 'x')));
+        open(tooShort);
+        QCOMPARE(m_prompts.messages.size(), 2);
+        QCOMPARE(m_prompts.messages.last(), kLoadFailed);
+        QVERIFY(m_window->LoadError().isEmpty());
+        QCOMPARE(m_window->TargetFile(), tooShort);
+    }
+
+    // After a good file, a bad one leaves the good one's header and values
+    // in place, and Save still names the file chosen last.
+    void failedLoadKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown period") << 2 << 0 << kLoadFailed + QStringLiteral("Некорректная структура файла.");
+        QTest::newRow("model beyond the list") << 60 << 3 << kLoadFailed;
+    }
+    void failedLoadKeepsThePreviousFile()
+    {
+        QFETCH(int, period);
+        QFETCH(int, model);
+        QFETCH(QString, message);
+        open(sampleFile(QStringLiteral("EURUSD60.hst")));
+        const FieldValues shown = m_window->ControlValues();
+
+        HistoryHeader bad = sample::EurUsdHour();
+        sample::SetText(bad.Symbol, "XAUUSD");
+        bad.Period = period;
+        bad.Model = model;
+        const QString badFile = sampleFile(QStringLiteral("bad.hst"), 384, bad);
+        open(badFile);
+        QCOMPARE(m_prompts.messages, QStringList{message});
+        QCOMPARE(m_window->ControlValues(), shown);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+        QCOMPARE(m_window->TargetFile(), badFile);
+        QVERIFY(action("mnuFSave")->isEnabled());
+    }
+
+    // A field that does not convert stops the save before anything is
+    // written and takes the focus.
+    void collectFailureWritesNothing()
+    {
+        const QString file = sampleFile(QStringLiteral("EURUSD60.hst"), 1000);
+        const QByteArray before = ReadFile(file);
+        open(file);
+        setText("txtMSpred", QStringLiteral("7"));
+        setText("txtMBars", QStringLiteral("abc"));
+        save(true);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().startsWith(kSaveFailed), qPrintable(m_prompts.messages.first()));
+        QVERIFY(m_prompts.messages.first().size() > kSaveFailed.size());
+        QCOMPARE(ReadFile(file), before);
+        QCOMPARE(m_window->focusWidget(), child("txtMBars"));
+        QVERIFY(action("mnuFSave")->isEnabled());
+    }
+
+    void writeFailureIsReported()
+    {
+        open(sampleFile(QStringLiteral("EURUSD60.hst")));
+        const QString nowhere = path(QStringLiteral("no-such-folder/x.hst"));
+        m_prompts.files.push_back(nowhere);
+        m_prompts.answers.push_back(true);
+        action("mnuFSaveAs")->trigger();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().startsWith(kSaveFailed), qPrintable(m_prompts.messages.first()));
+        QVERIFY(m_prompts.messages.first().size() > kSaveFailed.size());
+        QVERIFY(!QFile::exists(nowhere));
+        QCOMPARE(m_window->TargetFile(), nowhere);
+    }
+
+    void aboutAndExit()
+    {
+        child<QAction>("mnuAbout")->trigger();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        const QStringList lines = m_prompts.messages.first().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral(
+            "Программа Korvane является редактором файлов истории программы MetaTrader (")));
+        QVERIFY(lines[0].endsWith(QLatin1Char(')')));
+        QVERIFY(lines[1].isEmpty());
+        QVERIFY(!lines[2].isEmpty());
+
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        action("mnuFExit")->trigger();
+        QVERIFY(!m_window->isVisible());
+    }
+
+    // The real boxes: title, text, icon and buttons, answered by a click.
+    void realMessageBoxes_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("confirmation, Да") << true << "Да" << true;
+        QTest::newRow("confirmation, Нет") << true << "Нет" << false;
+        QTest::newRow("message, OK") << false << "OK" << false;
+    }
+    void realMessageBoxes()
+    {
+        QFETCH(bool, question);
+        QFETCH(QString, click);
+        QFETCH(bool, result);
+        m_window->show();
+        QtPrompts prompts(m_window.get());
+        const QString text = question ? Question(QStringLiteral("/tmp/a.hst")) : kLoadFailed;
+        bool checked = false;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            checked = true;
+            QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->icon(), question ? QMessageBox::Warning : QMessageBox::NoIcon);
+            QStringList labels;
+            QAbstractButton* toClick = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                labels << button->text();
+                if (button->text() == click)
+                    toClick = button;
+            }
+            labels.sort();
+            QCOMPARE(labels, question ? QStringList({"Да", "Нет"}) : QStringList({"OK"}));
+            QVERIFY(toClick);
+            toClick->click();
+        });
+        bool answer = false;
+        if (question)
+            answer = prompts.Confirm(text, {});
+        else
+            prompts.Inform(text, {});
+        QVERIFY(checked);
+        QCOMPARE(answer, result);
+    }
+
+    // The window's own prompts are the real ones: About opens a box whose
+    // lines are broken where the text has CR LF.
+    void windowUsesRealBoxes()
+    {
+        MainWindow window;
+        window.show();
+        QString shown;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        window.findChild<QAction*>(QStringLiteral("mnuAbout"))->trigger();
+        QCOMPARE(shown.count(QLatin1Char('\n')), 2);
+        QVERIFY(!shown.contains(QLatin1Char('\r')));
+    }
+
+    // The real file dialog: its title, no filter, and a new name allowed
+    // only where the command may create the file.
+    void realFileDialog_data()
+    {
+        QTest::addColumn<bool>("mayNotExist");
+        QTest::addColumn<QString>("name");  // empty: cancel
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("open, existing file") << false << "EURUSD60.hst" << true;
+        QTest::newRow("save as, new name") << true << "new.hst" << true;
+        QTest::newRow("cancelled") << false << "" << false;
+    }
+    void realFileDialog()
+    {
+        QFETCH(bool, mayNotExist);
+        QFETCH(QString, name);
+        QFETCH(bool, chosen);
+        sampleFile(QStringLiteral("EURUSD60.hst"));
+        m_window->show();
+        QtPrompts prompts(m_window.get());
+        bool checked = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            checked = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите файл для перезаписи"));
+            QCOMPARE(dialog->fileMode(), mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            QVERIFY(dialog->nameFilters().size() <= 1);
+            QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // selectFile leaves a focused name field alone, and whether it has
+            // the focus yet depends on timing.
+            if (QWidget* focused = dialog->focusWidget())
+                focused->clearFocus();
+            dialog->selectFile(path(name));
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+        });
+        const std::optional<QString> file = prompts.ChooseFile(mayNotExist);
+        QVERIFY(checked);
+        QCOMPARE(file.has_value(), chosen);
+        if (chosen)
+            QCOMPARE(*file, path(name));
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "tst_commands.moc"

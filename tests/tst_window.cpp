@@ -1,0 +1,487 @@
+#include "LockableComboBox.h"
+#include "MainWindow.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+// The window before and after a load, its geometry under resizing and
+// scrolling, and what its controls let the user do. Runs in a time zone
+// with daylight saving (TZ in the registration), where a zone-aware date
+// would shift.
+
+namespace {
+
+class NoPrompts : public Prompts {
+public:
+    std::optional<QString> ChooseFile(bool) override { return std::nullopt; }
+    bool Confirm(const QString&, const QString&) override { return false; }
+    void Inform(const QString&, const QString&) override {}
+};
+
+const QDateTime kInitialDate(QDate(2005, 12, 20), QTime(0, 0), Qt::UTC);
+
+void Wheel(QWidget* target, int angle)
+{
+    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+// What a control shows, whatever its kind, for before/after comparisons.
+QVariant ValueOf(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        return list->currentIndex();
+    if (auto* date = qobject_cast<QDateTimeEdit*>(control))
+        return date->dateTime();
+    return {};
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+    NoPrompts m_prompts;
+    std::unique_ptr<MainWindow> m_window;
+
+    template <typename T = QWidget>
+    T* child(const char* name) const
+    {
+        T* found = m_window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning("no %s", name);
+        return found;
+    }
+    QScrollBar* scroll() const { return child<QScrollBar>("VScroll"); }
+    QWidget* client() const { return m_window->centralWidget(); }
+    void setClientHeight(int px)
+    {
+        m_window->resize(m_window->width(), m_window->menuBar()->height() + px);
+    }
+
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<MainWindow>(&m_prompts);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void opensReadOnlyAndEmpty()
+    {
+        QCOMPARE(m_window->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvane"));
+        QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(client()->size(), QSize(577, 336));
+
+        const QList<QLineEdit*> texts = child<QFrame>("Frame1")->findChildren<QLineEdit*>(
+                                            QString(), Qt::FindDirectChildrenOnly)
+                                        + child<QFrame>("Frame2")->findChildren<QLineEdit*>(
+                                            QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(texts.size(), 32);
+        for (QLineEdit* text : texts) {
+            QVERIFY2(text->isReadOnly() && text->text().isEmpty(), qPrintable(text->objectName()));
+            QVERIFY(text->isEnabled());
+        }
+        const QList<LockableComboBox*> lists = m_window->findChildren<LockableComboBox*>();
+        QCOMPARE(lists.size(), 8);
+        for (LockableComboBox* list : lists) {
+            QVERIFY2(list->IsLocked() && list->currentIndex() == -1, qPrintable(list->objectName()));
+            QVERIFY(list->isEnabled());  // locked, yet not greyed out
+        }
+        for (const char* name : {"dtFrom", "dtTo"}) {
+            auto* date = child<QDateTimeEdit>(name);
+            QCOMPARE(date->dateTime(), kInitialDate);
+            QCOMPARE(date->minimumDateTime(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+            QCOMPARE(date->maximumDateTime(), QDateTime(QDate(2050, 12, 31), QTime(23, 59, 59), Qt::UTC));
+            QCOMPARE(date->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            QVERIFY(date->calendarPopup());
+        }
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("create") << "mnuFCreate" << "Создать" << QKeySequence(QStringLiteral("Ctrl+N")) << false;
+        QTest::newRow("open") << "mnuFOpen" << "Открыть" << QKeySequence(QStringLiteral("Ctrl+O")) << true;
+        QTest::newRow("save") << "mnuFSave" << "Сохранить" << QKeySequence(QStringLiteral("Ctrl+S")) << false;
+        QTest::newRow("save as") << "mnuFSaveAs" << "Сохранить как" << QKeySequence() << false;
+        QTest::newRow("exit") << "mnuFExit" << "Выход" << QKeySequence() << true;
+    }
+    void menus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, enabled);
+        auto* file = child<QMenu>("mnuFile");
+        QVERIFY(file);
+        QCOMPARE(file->title(), QStringLiteral("Файл"));
+        auto* action = file->findChild<QAction*>(name);
+        if (!action)  // actions of a menu may be owned by the window
+            action = m_window->findChild<QAction*>(name);
+        QVERIFY(action && file->actions().contains(action));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->isEnabled(), enabled);
+    }
+
+    void menuOrderAndAboutItem()
+    {
+        QStringList names;
+        for (QAction* action : child<QMenu>("mnuFile")->actions())
+            names << action->objectName();
+        QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFSep1", "mnuFExit"}));
+        QVERIFY(child<QMenu>("mnuFile")->actions().at(4)->isSeparator());
+
+        // The About item is a command on the menu bar itself, not a menu.
+        const QList<QAction*> top = m_window->menuBar()->actions();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top.at(1)->objectName(), QStringLiteral("mnuAbout"));
+        QCOMPARE(top.at(1)->text(), QStringLiteral("?..."));
+        QVERIFY(!top.at(1)->menu());
+    }
+
+    void layoutRows_data()
+    {
+        // Pixels: the layout's twips over 15.
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("labelText");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QRect>("fieldRect");
+        QTest::newRow("first row") << "Frame1" << "lblMain" << "Версия" << "txtMVersion" << QRect(184, 16, 89, 19);
+        QTest::newRow("wide text") << "Frame1" << "Label1" << "Копирайт" << "txtMCopyright" << QRect(88, 40, 185, 19);
+        QTest::newRow("wide list") << "Frame1" << "Label4" << "Модель" << "cmbMModel" << QRect(80, 112, 193, 21);
+        QTest::newRow("longest label") << "Frame1" << "Label17" << "Закрытие отложенных в конце дня"
+                                       << "txtMPending" << QRect(184, 424, 89, 19);
+        QTest::newRow("last left") << "Frame1" << "Label20" << "Тик" << "txtMTickSize" << QRect(184, 496, 89, 19);
+        QTest::newRow("first right") << "Frame2" << "Label22" << "Разрешение свопа" << "txtMSwap"
+                                     << QRect(208, 16, 65, 19);
+        QTest::newRow("right list") << "Frame2" << "Label23" << "Тип свопа" << "cmbMSwap" << QRect(184, 136, 89, 21);
+        QTest::newRow("last right") << "Frame2" << "Label21" << "Профиты" << "cmbMProfit" << QRect(184, 496, 89, 21);
+    }
+    void layoutRows()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QString, label);
+        QFETCH(QString, labelText);
+        QFETCH(QString, field);
+        QFETCH(QRect, fieldRect);
+        auto* frame = child<QFrame>(qPrintable(panel));
+        auto* labelWidget = frame->findChild<QLabel*>(label);
+        QWidget* fieldWidget = frame->findChild<QWidget*>(field);
+        QVERIFY(labelWidget && fieldWidget);
+        QCOMPARE(labelWidget->text(), labelText);
+        QCOMPARE(labelWidget->buddy(), fieldWidget);
+        QCOMPARE(fieldWidget->geometry(), fieldRect);
+        QCOMPARE(labelWidget->pos(), QPoint(8, fieldRect.y()));
+        QCOMPARE(labelWidget->height(), 17);
+    }
+
+    void panelsAndScrollBarGeometry()
+    {
+        QCOMPARE(child("Frame1")->geometry(), QRect(0, 0, 281, 529));
+        QCOMPARE(child("Frame2")->geometry(), QRect(280, 0, 281, 529));
+        QCOMPARE(scroll()->geometry(), QRect(560, 0, 17, 336));
+        QCOMPARE(scroll()->minimum(), 0);
+        QCOMPARE(scroll()->singleStep(), 100);
+        QCOMPARE(scroll()->pageStep(), 1);
+    }
+
+    // Every label is readable: its text ends within the label and before
+    // its field, whatever UI font the machine has.
+    void labelsFitBeforeTheirFields()
+    {
+        const QList<QLabel*> labels = m_window->findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 41);
+        for (QLabel* label : labels) {
+            QWidget* field = label->buddy();
+            QVERIFY2(field && field->y() == label->y(), qPrintable(label->objectName()));
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(textWidth <= label->width(), qPrintable(label->objectName()));
+            QVERIFY2(label->x() + textWidth <= field->x(), qPrintable(label->objectName()));
+        }
+        // And a date shows its seconds.
+        auto* date = child<QDateTimeEdit>("dtTo");
+        QVERIFY(date->width() >= date->sizeHint().width());
+        QCOMPARE(date->geometry().right(), 272);
+    }
+
+    void tooltips_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("int32") << "txtMVersion" << "Смещение 0, 4 байта, целое число";
+        QTest::newRow("text 64") << "txtMCopyright" << "Смещение 4, 64 байта, текст";
+        QTest::newRow("text 12") << "txtMSymbol" << "Смещение 68, 12 байт, текст";
+        QTest::newRow("list") << "cmbMPeriod" << "Смещение 80, 4 байта, целое число";
+        QTest::newRow("real") << "txtMQuality" << "Смещение 100, 8 байт, вещественное число";
+        QTest::newRow("date") << "dtTo" << "Смещение 96, 4 байта, целое число";
+    }
+    void tooltips()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, tooltip);
+        QCOMPARE(child(qPrintable(field))->toolTip(), tooltip);
+    }
+
+    // Which input reaches a control, locked (as the window opens) or not.
+    void inputWhileLockedAndUnlocked_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("changes");
+        for (bool locked : {true, false}) {
+            const char* state = locked ? "locked" : "unlocked";
+            QTest::addRow("%s text typed", state) << "txtMSymbol" << "type" << locked << !locked;
+            QTest::addRow("%s text pasted", state) << "txtMBars" << "paste" << locked << !locked;
+            QTest::addRow("%s list key", state) << "cmbMPeriod" << "down" << locked << !locked;
+            QTest::addRow("%s list wheel with focus", state) << "cmbMModel" << "wheel" << locked << !locked;
+            QTest::addRow("%s list click", state) << "cmbMProfit" << "click" << locked << !locked;
+            QTest::addRow("%s date key", state) << "dtFrom" << "up" << locked << true;
+            QTest::addRow("%s date wheel with focus", state) << "dtTo" << "wheel" << locked << true;
+        }
+    }
+    void inputWhileLockedAndUnlocked()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, input);
+        QFETCH(bool, locked);
+        QFETCH(bool, changes);
+        m_window->SetFieldsLocked(locked);
+        QWidget* widget = child(qPrintable(control));
+        widget->setFocus();
+        QVERIFY(widget->hasFocus());
+        const QVariant before = ValueOf(widget);
+
+        if (input == QLatin1String("type")) {
+            QTest::keyClicks(widget, QStringLiteral("AB"));
+        } else if (input == QLatin1String("paste")) {
+            QApplication::clipboard()->setText(QStringLiteral("42"));
+            QTest::keySequence(widget, QKeySequence::Paste);
+        } else if (input == QLatin1String("down")) {
+            QTest::keyClick(widget, Qt::Key_Down);
+        } else if (input == QLatin1String("up")) {
+            QTest::keyClick(widget, Qt::Key_Up);
+        } else if (input == QLatin1String("wheel")) {
+            Wheel(widget, -120);
+        } else if (input == QLatin1String("click")) {
+            auto* list = static_cast<QComboBox*>(widget);
+            QTest::mouseClick(list, Qt::LeftButton);
+            const bool popped = list->view()->isVisible();
+            QCOMPARE(popped, changes);
+            if (popped) {
+                QTest::keyClick(list->view(), Qt::Key_Down);
+                QTest::keyClick(list->view(), Qt::Key_Return);
+            }
+        }
+        QCOMPARE(ValueOf(widget) != before, changes);
+    }
+
+    // The wheel over the form scrolls it; a list or date field without the
+    // focus lets the wheel pass, locked or not.
+    void wheelScrollsPanels_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("panel") << "Frame2" << true;
+        QTest::newRow("locked list") << "cmbMMargin" << true;
+        QTest::newRow("unlocked list") << "cmbMMargin" << false;
+        QTest::newRow("date") << "dtFrom" << false;
+    }
+    void wheelScrollsPanels()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, locked);
+        m_window->SetFieldsLocked(locked);
+        child("txtMVersion")->setFocus();
+        QWidget* widget = child(qPrintable(target));
+        const QVariant before = ValueOf(widget);
+
+        Wheel(widget, -120);
+        QVERIFY(scroll()->value() > 0);
+        QCOMPARE(child("Frame1")->y(), -qRound(scroll()->value() / 15.0));
+        QCOMPARE(ValueOf(widget), before);
+
+        Wheel(widget, 120);
+        QCOMPARE(scroll()->value(), 0);
+    }
+
+    // The resize handling, for client heights in pixels (twips / 15).
+    void resize_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("first size, 5040") << 336 << true << 2895;
+        QTest::newRow("lower, 3000") << 200 << true << 4935;
+        QTest::newRow("one pixel short, 7920") << 528 << true << 15;
+        QTest::newRow("panel height, 7935") << 529 << false << 2895;
+        QTest::newRow("taller, 9000") << 600 << false << 2895;
+    }
+    void resize()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, enabled);
+        QFETCH(int, maximum);
+        setClientHeight(height);
+        QCOMPARE(client()->height(), height);
+        QCOMPARE(scroll()->isEnabled(), enabled);
+        QCOMPARE(scroll()->maximum(), maximum);
+        QCOMPARE(scroll()->geometry(), QRect(560, 0, 17, height));
+    }
+
+    void resizeKeepsTheWidth()
+    {
+        for (const QSize& size : {QSize(900, 500), QSize(300, 200), QSize(577, 700)}) {
+            m_window->resize(size);
+            QCOMPARE(m_window->width(), 577);
+            QCOMPARE(client()->width(), 577);
+        }
+        QCOMPARE(m_window->minimumWidth(), 577);
+        QCOMPARE(m_window->maximumWidth(), 577);
+    }
+
+    void scrolledToTheEndShowsTheLastRows()
+    {
+        scroll()->setValue(2895);
+        QCOMPARE(scroll()->value(), 2895);
+        QCOMPARE(child("Frame1")->y(), -193);
+        QCOMPARE(child("Frame2")->y(), -193);
+        for (const char* name : {"Label20", "txtMTickSize", "Label21", "cmbMProfit"}) {
+            QWidget* widget = child(name);
+            const QRect shown(widget->mapTo(client(), QPoint(0, 0)), widget->size());
+            QVERIFY2(client()->rect().contains(shown), name);
+        }
+    }
+
+    // Growing the window past the panels disables the bar where it stands;
+    // the panels stay where the bar left them.
+    void disablingKeepsValueAndMaximum()
+    {
+        scroll()->setValue(2000);
+        setClientHeight(600);
+        QVERIFY(!scroll()->isEnabled());
+        QCOMPARE(scroll()->value(), 2000);
+        QCOMPARE(scroll()->maximum(), 2895);
+        QCOMPARE(child("Frame1")->y(), -133);
+
+        // Shrinking the room below the bar's value pulls it back.
+        setClientHeight(500);  // 7500 twips: maximum 435
+        QCOMPARE(scroll()->value(), 435);
+        QCOMPARE(child("Frame2")->y(), -29);
+    }
+
+    void tabOrder()
+    {
+        const QStringList expected = {
+            "txtMVersion", "txtMCopyright", "txtMSymbol", "cmbMPeriod", "cmbMModel", "txtMBars",
+            "dtFrom", "dtTo", "txtMQuality", "txtMCurrBase", "txtMSpred", "txtMDigits", "txtMPoint",
+            "txtMMinLot", "txtMMaxLot", "txtMStepLot", "txtMStops", "txtMPending", "txtMContract",
+            "txtMTickPrice", "txtMTickSize",
+            "txtMSwap", "txtM3Swap", "txtMLeverage", "txtMSwapLong", "txtMSwapShort", "cmbMSwap",
+            "cmbMMarginFree", "cmbMMargin", "txtMStopOut", "txtMMarginTreb", "txtMMarginTrebOb",
+            "txtMMarginTrebHej", "txtMMarginSplit", "txtMMarginCurr", "txtMComiss", "cmbMComissType",
+            "cmbMComissRange", "txtMBarFr", "txtMBarTo", "txtMBestBar", "VScroll", "cmbMProfit",
+            "txtMVersion"};
+        child("txtMVersion")->setFocus();
+        QStringList visited = {QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+    }
+
+    // Tabbing to a row below the visible part scrolls it into view.
+    void focusScrollsTheFieldIntoView()
+    {
+        child("cmbMProfit")->setFocus();
+        QWidget* profit = child("cmbMProfit");
+        QVERIFY(client()->rect().contains(QRect(profit->mapTo(client(), QPoint(0, 0)), profit->size())));
+        child("txtMVersion")->setFocus();
+        QCOMPARE(scroll()->value(), 240);
+    }
+
+    // A loaded value longer than the typing limit is shown whole; the user
+    // can shorten it but not make it longer.
+    void typingLimit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("empty, typed past 12") << "txtMSymbol" << "" << "ABCDEFGHIJKLMN" << "ABCDEFGHIJKL";
+        QTest::newRow("empty, typed past 64") << "txtMCopyright" << "" << QString(70, 'c') << QString(64, 'c');
+        QTest::newRow("long real kept whole") << "txtMPoint" << "1.23456789012346e-05" << "7"
+                                              << "1.23456789012346e-05";
+        QTest::newRow("long real edited shorter") << "txtMPoint" << "1.23456789012346e-05" << "\b\b"
+                                                  << "1.23456789012346e-";
+    }
+    void typingLimit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        m_window->SetFieldsLocked(false);
+        FieldValues values = m_window->ControlValues();
+        for (int i = 0; i < kShownFieldCount; ++i)
+            if (field == QLatin1String(kShownFields[i].control))
+                values[i] = shown;
+        m_window->ShowValues(values);
+        auto* edit = child<QLineEdit>(qPrintable(field));
+        QCOMPARE(edit->text(), shown);
+
+        edit->setFocus();
+        edit->end(false);
+        for (QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClick(edit, c.toLatin1());
+        }
+        QCOMPARE(edit->text(), result);
+    }
+
+    // The controls carry values unchanged both ways, dates included: on a
+    // naive clock 2005-03-27 02:30 exists although Moscow skipped it.
+    void valuesRoundTripThroughControls()
+    {
+        FieldValues values = m_window->ControlValues();
+        for (int i = 0; i < kShownFieldCount; ++i) {
+            switch (KindOf(kShownFields[i].conversion)) {
+            case ControlKind::Text: values[i] = QStringLiteral("v%1").arg(i); break;
+            case ControlKind::List: values[i] = i % 2 ? 1 : -1; break;
+            case ControlKind::Date:
+                values[i] = QDateTime(QDate(2005, 3, 27), QTime(2, 30, i), Qt::UTC);
+                break;
+            }
+        }
+        m_window->ShowValues(values);
+        QCOMPARE(m_window->ControlValues(), values);
+        QCOMPARE(child<QDateTimeEdit>("dtFrom")->text(), QStringLiteral("27.03.2005 02:30:06"));
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
