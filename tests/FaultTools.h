@@ -1,0 +1,169 @@
+#pragma once
+
+// Ways to make the system refuse a file operation, for the fault tests. Each
+// either works here or says why not, so a test can skip with that reason.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace faults {
+
+inline QString Why(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Lowers this process's soft file-size limit while it lives; a write past
+// the limit then fails with EFBIG instead of raising SIGXFSZ.
+class SizeLimit {
+public:
+    explicit SizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~SizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    SizeLimit(const SizeLimit&) = delete;
+    SizeLimit& operator=(const SizeLimit&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+// Takes from the calling thread root's power to pass over permission bits,
+// so that a mode of 0444 or 0000 stops it as it stops any user. Gives the
+// power back when it ends. For a user without that power it changes nothing.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        constexpr __u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        reduced[0].effective &= ~bits;
+        m_ok = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_ok)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
+
+// The immutable attribute (chattr +i): not even root may write the file.
+// Returns an empty text, or why it could not be set.
+inline QString SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Why("open");
+    int flags = 0;
+    QString error;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        error = Why("FS_IOC_GETFLAGS");
+    else {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            error = Why("FS_IOC_SETFLAGS");
+    }
+    ::close(fd);
+    return error;
+}
+
+// Gives this process a mount namespace of its own, so that the mounts a test
+// makes are seen by nobody else and vanish with the process, however it ends.
+inline QString PrivateMounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return Why("unshare(CLONE_NEWNS)");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Why("mount --make-rprivate /");
+    return {};
+}
+
+inline QString MountTmpfs(const QString& folder, const char* options)
+{
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options) != 0)
+        return Why("mount -t tmpfs");
+    return {};
+}
+
+// Shows `source` again at `target`, read-only.
+inline QString BindReadOnly(const QString& source, const QString& target)
+{
+    const QByteArray to = QFile::encodeName(target);
+    if (::mount(QFile::encodeName(source).constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return Why("mount --bind");
+    if (::mount(nullptr, to.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::umount2(to.constData(), MNT_DETACH);
+        return Why("mount -o remount,bind,ro");
+    }
+    return {};
+}
+
+inline void Unmount(const QString& folder)
+{
+    ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+}
+
+// Bytes the calling thread has passed through read and write calls so far,
+// as the kernel counts them; -1 where it does not tell.
+struct IoCount {
+    qint64 read = -1;
+    qint64 written = -1;
+    qint64 ownRead = 0;  // what reading the counters itself added
+};
+
+inline IoCount ThreadIo()
+{
+    IoCount count;
+    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return count;
+    char text[512] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    count.ownRead = n > 0 ? n : 0;
+    for (const QByteArray& line : QByteArray(text, n > 0 ? n : 0).split('\n')) {
+        if (line.startsWith("rchar: "))
+            count.read = line.mid(7).toLongLong();
+        else if (line.startsWith("wchar: "))
+            count.written = line.mid(7).toLongLong();
+    }
+    return count;
+}
+
+}  // namespace faults

@@ -1,0 +1,423 @@
+#include "FaultTools.h"
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "TestFiles.h"
+#include "TreeSnapshot.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
+// Every way a read or a save can meet a hostile file system, in one table.
+// Each row checks that the failure is reported with a description and that
+// no byte of any file changes, except bytes 0-383 of a save that succeeds.
+
+using namespace testfiles;
+
+namespace {
+
+enum class Setup {
+    // reading
+    Missing, Empty, Short383, Folder, Unreadable, Sparse4GiB,
+    // writing
+    LimitOnShortFile, LimitOnEmptyFile, FullTmpfs,
+    SyncFailsLongFile, SyncFailsNewFile, SyncFailsShortFile,
+    FolderTarget, VanishedAfterRead, ReplacedByShorter,
+    Immutable, ReadOnlyMount, ReadOnlyFile, ReadOnlyFolder,
+    OddName, OddNameNew, Sparse4GiBWrite,
+};
+
+// How the operation is run: as it is, under a file-size limit, without
+// root's power over permission bits, or in a helper whose fdatasync fails.
+enum class Runner { InProcess, SizeLimit, NoOverride, SyncFails };
+
+struct Scene {
+    QString target;
+    QString source;  // the header a save writes, unless it first reads target
+    Runner runner = Runner::InProcess;
+    rlim_t sizeLimit = 0;
+    std::function<void()> betweenReadAndWrite;  // set: save what target held
+    QString skip;
+};
+
+struct Outcome {
+    bool ok = false;
+    QString error;
+    HeaderBytes bytes{};    // what a save wrote, or what a read found
+    faults::IoCount io;     // bytes moved by the operation itself; -1 unknown
+};
+
+constexpr qint64 kFourGiB = qint64(4) << 30;
+
+HistoryHeader SourceHeader()
+{
+    HistoryHeader h;
+    h.Version = 401;
+    std::copy_n("EURUSD", 6, h.Symbol.begin());
+    h.Period = 60;
+    h.Quality = 99.9;
+    h.MinLot = 10;
+    h.Opaque3 = {9, 8, 7, 6};
+    h.OpaqueTail.fill(0xAB);
+    return h;
+}
+
+QByteArray Bytes(const HeaderBytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool MakeSparse(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(RandomBytes(1000, 11)) == 1000
+           && file.seek(kFourGiB / 2) && file.write(RandomBytes(5000, 12)) == 5000
+           && file.resize(kFourGiB);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_row;
+    std::vector<std::function<void()>> m_undo;
+    QString m_mountError;  // why this process cannot mount, if it cannot
+    QString m_straceError;
+
+    QString path(const QString& name) const { return m_row->filePath(name); }
+
+    void undo(std::function<void()> step) { m_undo.push_back(std::move(step)); }
+
+    Scene prepare(Setup setup)
+    {
+        Scene s;
+        s.source = path("source.hst");
+        WriteFile(s.source, Bytes(EncodeHeader(SourceHeader())) + RandomBytes(616, 1));
+        WriteFile(path("neighbour.hst"), RandomBytes(2000, 2));  // must never change
+        auto file = [&](const QString& name, const QByteArray& bytes) {
+            s.target = path(name);
+            WriteFile(s.target, bytes);
+        };
+        switch (setup) {
+        case Setup::Missing:
+            s.target = path("missing.hst");
+            break;
+        case Setup::Empty:
+            file("empty.hst", {});
+            break;
+        case Setup::Short383:
+            file("short.hst", RandomBytes(383, 3));
+            break;
+        case Setup::Folder:
+        case Setup::FolderTarget:
+            s.target = path("folder");
+            QDir(m_row->path()).mkdir("folder");
+            WriteFile(path("folder/inside.hst"), RandomBytes(1000, 4));
+            break;
+        case Setup::Unreadable:
+            file("unreadable.hst", RandomBytes(1000, 5));
+            ::chmod(QFile::encodeName(s.target).constData(), 0);
+            s.runner = Runner::NoOverride;
+            break;
+        case Setup::Sparse4GiB:
+        case Setup::Sparse4GiBWrite:
+            s.target = path("sparse.hst");
+            if (!MakeSparse(s.target))
+                s.skip = QStringLiteral("no room here for a 4 GiB sparse file");
+            break;
+        case Setup::LimitOnShortFile:
+            file("short.hst", RandomBytes(383, 6));
+            s.runner = Runner::SizeLimit;
+            s.sizeLimit = 383;
+            break;
+        case Setup::LimitOnEmptyFile:
+            file("empty.hst", {});
+            s.runner = Runner::SizeLimit;
+            s.sizeLimit = 100;
+            break;
+        case Setup::FullTmpfs: {
+            if (!m_mountError.isEmpty()) {
+                s.skip = QStringLiteral("cannot mount a small tmpfs (%1)").arg(m_mountError);
+                break;
+            }
+            QDir(m_row->path()).mkdir("full");
+            if (const QString error = faults::MountTmpfs(path("full"), "size=4k"); !error.isEmpty()) {
+                s.skip = QStringLiteral("cannot mount a small tmpfs (%1)").arg(error);
+                break;
+            }
+            undo([folder = path("full")] { faults::Unmount(folder); });
+            // One page: the filler takes it all.
+            if (!WriteFile(path("full/filler"), RandomBytes(4096, 7)))
+                s.skip = QStringLiteral("cannot fill the small tmpfs");
+            s.target = path("full/new.hst");
+            break;
+        }
+        case Setup::SyncFailsLongFile:
+            file("long.hst", RandomBytes(10000, 8));
+            s.runner = Runner::SyncFails;
+            break;
+        case Setup::SyncFailsNewFile:
+            s.target = path("new.hst");
+            s.runner = Runner::SyncFails;
+            break;
+        case Setup::SyncFailsShortFile:
+            file("short.hst", RandomBytes(100, 9));
+            s.runner = Runner::SyncFails;
+            break;
+        case Setup::VanishedAfterRead:
+            file("vanishing.hst", Bytes(EncodeHeader(SourceHeader())) + RandomBytes(3000, 10));
+            s.betweenReadAndWrite = [target = s.target] { QFile::remove(target); };
+            break;
+        case Setup::ReplacedByShorter:
+            file("replaced.hst", Bytes(EncodeHeader(SourceHeader())) + RandomBytes(3000, 13));
+            s.betweenReadAndWrite = [target = s.target, shorter = path("shorter.tmp")] {
+                WriteFile(shorter, RandomBytes(100, 14));
+                std::rename(QFile::encodeName(shorter).constData(), QFile::encodeName(target).constData());
+            };
+            break;
+        case Setup::Immutable:
+            file("immutable.hst", RandomBytes(1000, 15));
+            if (const QString error = faults::SetImmutable(s.target, true); !error.isEmpty())
+                s.skip = QStringLiteral("cannot set the immutable attribute (chattr +i): %1").arg(error);
+            else
+                undo([target = s.target] { faults::SetImmutable(target, false); });
+            break;
+        case Setup::ReadOnlyMount: {
+            QDir(m_row->path()).mkpath("ro-source");
+            QDir(m_row->path()).mkpath("ro");
+            WriteFile(path("ro-source/file.hst"), RandomBytes(1000, 16));
+            s.target = path("ro/file.hst");
+            const QString error = m_mountError.isEmpty()
+                                      ? faults::BindReadOnly(path("ro-source"), path("ro")) : m_mountError;
+            if (!error.isEmpty())
+                s.skip = QStringLiteral("cannot make a read-only bind mount (%1)").arg(error);
+            else
+                undo([folder = path("ro")] { faults::Unmount(folder); });
+            break;
+        }
+        case Setup::ReadOnlyFile:
+            file("readonly.hst", RandomBytes(1000, 17));
+            ::chmod(QFile::encodeName(s.target).constData(), 0444);
+            s.runner = Runner::NoOverride;
+            break;
+        case Setup::ReadOnlyFolder:
+            QDir(m_row->path()).mkdir("locked");
+            ::chmod(QFile::encodeName(path("locked")).constData(), 0555);
+            undo([folder = path("locked")] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+            s.target = path("locked/new.hst");
+            s.runner = Runner::NoOverride;
+            break;
+        case Setup::OddName:
+            file(QStringLiteral("Файл \"истории\" 'EUR USD' 60.hst"), RandomBytes(1000, 18));
+            break;
+        case Setup::OddNameNew:
+            s.target = path(QStringLiteral("Новый \"файл\" 'EUR USD' M1.hst"));
+            break;
+        }
+        if (s.runner == Runner::SyncFails && !m_straceError.isEmpty())
+            s.skip = m_straceError;
+        return s;
+    }
+
+    // Runs `operation` the way the scene asks, counting the bytes it moves.
+    template <typename F>
+    QString runGuarded(const Scene& s, Outcome& outcome, F operation)
+    {
+        std::unique_ptr<faults::SizeLimit> limit;
+        std::unique_ptr<faults::WithoutPermissionOverride> plain;
+        if (s.runner == Runner::SizeLimit) {
+            limit = std::make_unique<faults::SizeLimit>(s.sizeLimit);
+            if (!limit->ok())
+                return faults::Why("setrlimit(RLIMIT_FSIZE)");
+        } else if (s.runner == Runner::NoOverride) {
+            plain = std::make_unique<faults::WithoutPermissionOverride>();
+            if (!plain->ok() && ::geteuid() == 0)
+                return QStringLiteral("root cannot give up its power over permission bits here (%1)")
+                    .arg(faults::Why("capset"));
+        }
+        const faults::IoCount before = faults::ThreadIo();
+        operation();
+        const faults::IoCount after = faults::ThreadIo();
+        if (before.read >= 0 && after.read >= 0) {
+            outcome.io.read = after.read - before.read - before.ownRead;
+            outcome.io.written = after.written - before.written;
+        }
+        return {};
+    }
+
+    // The write, through the helper that runs under strace.
+    Outcome saveWithFailingSync(const Scene& s)
+    {
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // LeakSanitizer cannot work under a tracer.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        helper.setProcessEnvironment(env);
+        helper.start("strace", {"-f", "-o", "/dev/null", "-e", "trace=fdatasync",
+                                "-e", "inject=fdatasync:error=EIO:when=1",
+                                QStringLiteral(KORVANE_FAULT_WRITE), s.target, s.source});
+        Outcome outcome;
+        if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) {
+            outcome.error = QStringLiteral("helper did not finish");
+            return outcome;
+        }
+        outcome.ok = helper.exitCode() == 0;
+        outcome.error = QString::fromUtf8(helper.readAllStandardOutput());
+        outcome.bytes = EncodeHeader(SourceHeader());
+        return outcome;
+    }
+
+    void checkOutcome(const Outcome& outcome, const QString& expected, const QString& target,
+                      const snapshot::TreeState& before, bool write)
+    {
+        const snapshot::TreeState after = snapshot::Take(m_row->path());
+        const QString name = target.mid(m_row->path().size() + 1);
+        if (!expected.isEmpty()) {
+            QVERIFY2(!outcome.ok, "the fault went unnoticed");
+            QVERIFY2(outcome.error.contains(expected),
+                     qPrintable(QStringLiteral("told \"%1\", expected \"%2\"").arg(outcome.error, expected)));
+            const QString changed = snapshot::FirstDifference(before, after);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        } else {
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            const QString changed = snapshot::FirstDifference(before, after, name);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+            QVERIFY(after.count(name));
+            const snapshot::FileState& now = after.at(name);
+            QCOMPARE(now.head, Bytes(outcome.bytes));
+            if (before.count(name)) {
+                const snapshot::FileState& was = before.at(name);
+                QCOMPARE(now.size, std::max(was.size, snapshot::kHeaderSize));
+                QCOMPARE(now.rest, was.rest);
+            } else {
+                QCOMPARE(now.size, snapshot::kHeaderSize);
+            }
+        }
+        // Whatever the file's size, only its header is ever read or written.
+        if (outcome.io.read >= 0) {
+            QVERIFY2(outcome.io.read <= snapshot::kHeaderSize,
+                     qPrintable(QStringLiteral("read %1 bytes").arg(outcome.io.read)));
+            // A failed save may put the old bytes back: twice the header at most.
+            QVERIFY2(outcome.io.written <= (write ? 2 * snapshot::kHeaderSize : 0),
+                     qPrintable(QStringLiteral("wrote %1 bytes").arg(outcome.io.written)));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_mountError = faults::PrivateMounts();
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            m_straceError = QStringLiteral("strace is not installed, so fdatasync cannot be made to fail");
+        else if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
+            m_straceError = QStringLiteral("strace cannot trace here (ptrace is not allowed)");
+    }
+
+    void init()
+    {
+        m_row = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_row->isValid());
+    }
+
+    void cleanup()
+    {
+        for (auto step = m_undo.rbegin(); step != m_undo.rend(); ++step)
+            (*step)();
+        m_undo.clear();
+        m_row.reset();
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("expected");  // part of the description; empty: succeeds
+
+        QTest::newRow("read: missing") << Setup::Missing << false << SystemText(ENOENT);
+        QTest::newRow("read: empty") << Setup::Empty << false << "файл короче 384 байт";
+        QTest::newRow("read: 383 bytes") << Setup::Short383 << false << "файл короче 384 байт";
+        QTest::newRow("read: a folder") << Setup::Folder << false << "это не обычный файл";
+        QTest::newRow("read: no read permission") << Setup::Unreadable << false << SystemText(EACCES);
+        QTest::newRow("read: 4 GiB sparse file") << Setup::Sparse4GiB << false << QString();
+
+        QTest::newRow("write: size limit 383, 383-byte file") << Setup::LimitOnShortFile << true << SystemText(EFBIG);
+        QTest::newRow("write: size limit 100, empty file") << Setup::LimitOnEmptyFile << true << SystemText(EFBIG);
+        QTest::newRow("write: full tmpfs, new file") << Setup::FullTmpfs << true << SystemText(ENOSPC);
+        QTest::newRow("write: fdatasync fails, 10000-byte file") << Setup::SyncFailsLongFile << true << SystemText(EIO);
+        QTest::newRow("write: fdatasync fails, new file") << Setup::SyncFailsNewFile << true << SystemText(EIO);
+        QTest::newRow("write: fdatasync fails, 100-byte file") << Setup::SyncFailsShortFile << true << SystemText(EIO);
+        QTest::newRow("write: target is a folder") << Setup::FolderTarget << true << SystemText(EISDIR);
+        QTest::newRow("write: target vanished after reading") << Setup::VanishedAfterRead << true << QString();
+        QTest::newRow("write: target replaced by a shorter file") << Setup::ReplacedByShorter << true << QString();
+        QTest::newRow("write: immutable file") << Setup::Immutable << true << SystemText(EPERM);
+        QTest::newRow("write: read-only mount") << Setup::ReadOnlyMount << true << SystemText(EROFS);
+        QTest::newRow("write: read-only file") << Setup::ReadOnlyFile << true << SystemText(EACCES);
+        QTest::newRow("write: new file in a read-only folder") << Setup::ReadOnlyFolder << true << SystemText(EACCES);
+        QTest::newRow("write: Cyrillic, spaces and quotes in the name") << Setup::OddName << true << QString();
+        QTest::newRow("write: the same kind of name, new file") << Setup::OddNameNew << true << QString();
+        QTest::newRow("write: 4 GiB sparse file") << Setup::Sparse4GiBWrite << true << QString();
+    }
+
+    void faults()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(bool, write);
+        QFETCH(QString, expected);
+        const Scene scene = prepare(setup);
+        if (!scene.skip.isEmpty())
+            QSKIP(qPrintable(scene.skip));
+
+        HistoryHeader header;
+        if (write && scene.betweenReadAndWrite) {
+            const auto read = ReadHeaderFile(scene.target);
+            QVERIFY2(read.ok(), qPrintable(read.error()));
+            header = read.value();
+            scene.betweenReadAndWrite();
+        } else if (write) {
+            header = ReadHeaderFile(scene.source).value();
+        }
+        const snapshot::TreeState before = snapshot::Take(m_row->path());
+
+        Outcome outcome;
+        if (scene.runner == Runner::SyncFails) {
+            outcome = saveWithFailingSync(scene);
+        } else {
+            const QString refused = runGuarded(scene, outcome, [&] {
+                if (write) {
+                    const Status written = WriteHeaderFile(scene.target, header);
+                    outcome.ok = written.ok();
+                    outcome.error = written.error();
+                    outcome.bytes = EncodeHeader(header);
+                } else {
+                    const auto read = ReadHeaderFile(scene.target);
+                    outcome.ok = read.ok();
+                    outcome.error = read.ok() ? QString() : read.error();
+                    if (read.ok())
+                        outcome.bytes = EncodeHeader(read.value());
+                }
+            });
+            if (!refused.isEmpty())
+                QSKIP(qPrintable(refused));
+        }
+        checkOutcome(outcome, expected, scene.target, before, write);
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultsTest)
+#include "tst_faults.moc"
