@@ -1,17 +1,22 @@
 // Shows the window with a sample file opened through the Open command and
-// saves what it looks like: at the first size and scrolled to the bottom.
+// saves what it looks like: at the first size, scrolled to the bottom, and
+// with the save confirmation over it.
 // Run by scripts/screenshots.sh under Xvfb.
 
 #include "HeaderFile.h"
 #include "MainWindow.h"
 #include "Prompts.h"
+#include "QtPrompts.h"
 #include "SampleHeader.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -64,5 +69,18 @@ int main(int argc, char* argv[])
     auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("VScroll"));
     scroll->setValue(scroll->maximum());
     ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
+
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ok = Save(*box, out.filePath(QStringLiteral("confirm.png"))) && ok;
+        box->button(QMessageBox::No)->click();
+    });
+    QtPrompts(&window).Confirm(QStringLiteral("Сделанные изменения будут внесены в файл ") + file
+                                   + QStringLiteral(". Корректность данных не проверяется. Продолжить?"),
+                               {});
     return ok ? 0 : 1;
 }
