@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -65,6 +66,9 @@ QWidget* MakeFieldControl(const ShownField& field, QWidget* panel)
         date->setDateTimeRange(EarliestDate(), LatestDate());
         date->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         date->setCalendarPopup(true);
+        // The calendar's month and day names in Russian like the rest of the
+        // window; the shown format is fixed and has digits only.
+        date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         date->setFocusPolicy(Qt::StrongFocus);
         return date;
     }

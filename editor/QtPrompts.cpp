@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -25,6 +26,7 @@ std::optional<QString> QtPrompts::ChooseFile(bool mayNotExist)
     QFileDialog dialog(m_window, QStringLiteral("Выберите файл для перезаписи"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // dates and sizes of the list
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -476,6 +476,7 @@ private slots:
             checked = true;
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите файл для перезаписи"));
             QCOMPARE(dialog->fileMode(), mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            QCOMPARE(dialog->locale().language(), QLocale::Russian);
             QVERIFY(dialog->nameFilters().size() <= 1);
             QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
             if (name.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -110,6 +111,7 @@ private slots:
             QCOMPARE(date->maximumDateTime(), QDateTime(QDate(2050, 12, 31), QTime(23, 59, 59), Qt::UTC));
             QCOMPARE(date->displayFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
             QVERIFY(date->calendarPopup());
+            QCOMPARE(date->calendarWidget()->locale().language(), QLocale::Russian);
         }
     }
 
