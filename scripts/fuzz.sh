@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the conversion fuzzer with clang and runs it from the seed corpus in
+# fuzz/corpus, half the time under a Russian locale and Moscow's clock, half
+# under an English one and New York's, so both decimal separators and a
+# daylight-saving zone are in play. Any finding fails the run and leaves its
+# input in the build folder's findings/.
+# Usage: scripts/fuzz.sh [seconds, default 60] [build folder, default build-fuzz]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+seconds=${1:-60}
+build=${2:-build-fuzz}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_BUILD_FUZZ=ON >/dev/null
+cmake --build "$build" --target fuzz_fields
+
+# New inputs go to a scratch corpus; the seeds in the repository stay as made.
+mkdir -p "$build/corpus" "$build/findings"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+half=$(( (seconds + 1) / 2 ))
+for setting in "ru_RU.UTF-8 Europe/Moscow" "en_US.UTF-8 America/New_York"; do
+    read -r locale zone <<<"$setting"
+    echo "fuzzing ${half}s with LC_ALL=$locale TZ=$zone"
+    LC_ALL=$locale TZ=$zone "$build/fuzz/fuzz_fields" -max_len=384 -timeout=10 \
+        -max_total_time="$half" -print_final_stats=1 -artifact_prefix="$build/findings/" \
+        "$build/corpus" fuzz/corpus
+done
