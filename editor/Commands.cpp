@@ -4,8 +4,10 @@
 
 #include "Fields.h"
 #include "HeaderFile.h"
+#include "SavePreview.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 namespace {
 
@@ -40,7 +42,8 @@ void MainWindow::SaveHeader()
 {
     const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ") + m_targetFile
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
-    if (!m_prompts->Confirm(question, {}))
+    // The details list what the save will change, read from the target now.
+    if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, m_header, ControlValues())))
         return;
 
     const QString failed = QStringLiteral("При сохранении произошла ошибка: ");
@@ -49,7 +52,7 @@ void MainWindow::SaveHeader()
         m_prompts->Inform(failed + collected.error().description, {});
         const int field = collected.error().field;
         if (field >= 0 && field < kShownFieldCount)
-            m_controls[field]->setFocus(Qt::OtherFocusReason);
+            PointAt(m_controls[field]);
         return;
     }
     const Status written = WriteHeaderFile(m_targetFile, m_header);
@@ -59,12 +62,16 @@ void MainWindow::SaveHeader()
 
 void MainWindow::Open()
 {
-    const std::optional<QString> chosen = m_prompts->ChooseFile(false);
-    if (!chosen)
-        return;
-    m_targetFile = *chosen;
-    if (!LoadHeader(m_targetFile)) {
-        m_prompts->Inform(QStringLiteral("Не удалось загрузить файл! ") + m_loadError, {});
+    if (const std::optional<QString> chosen = m_prompts->ChooseFile(false))
+        OpenFile(*chosen);
+}
+
+void MainWindow::OpenFile(const QString& path)
+{
+    m_targetFile = path;
+    // The message keeps its fixed text; the details say what went wrong.
+    if (const Status loaded = LoadHeader(m_targetFile); !loaded) {
+        m_prompts->Inform(QStringLiteral("Не удалось загрузить файл! ") + m_loadError, loaded.error());
         return;
     }
     SetFieldsLocked(false);
@@ -79,6 +86,16 @@ void MainWindow::SaveAs()
         return;
     m_targetFile = *chosen;
     SaveHeader();
+}
+
+// Puts the user on a field that needs mending: in view, focused, its text
+// selected for retyping.
+void MainWindow::PointAt(QWidget* field)
+{
+    BringIntoView(field);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
 }
 
 void MainWindow::About()

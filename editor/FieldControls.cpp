@@ -49,6 +49,8 @@ QWidget* MakeFieldControl(const ShownField& field, QWidget* panel)
     case ControlKind::Text: {
         auto* edit = new QLineEdit(panel);
         edit->setValidator(new TypingLimit(field.maxLength, edit));
+        // A file dropped anywhere on the window opens it, fields included.
+        edit->setAcceptDrops(false);
         return edit;
     }
     case ControlKind::List: {
@@ -70,6 +72,8 @@ QWidget* MakeFieldControl(const ShownField& field, QWidget* panel)
         // window; the shown format is fixed and has digits only.
         date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         date->setFocusPolicy(Qt::StrongFocus);
+        if (auto* text = date->findChild<QLineEdit*>())
+            text->setAcceptDrops(false);  // a dropped file opens, as over the text fields
         return date;
     }
     }

@@ -172,8 +172,14 @@ QString DisplayText(const HistoryHeader& header, int index)
         return QString::number(IntOf(header, f));  // only int32 fields can fail to show
     const FieldValue& value = shown.value();
     switch (KindOf(f.conversion)) {
-    case ControlKind::Text:
-        return f.conversion == Conversion::Text ? Quoted(std::get<QString>(value)) : std::get<QString>(value);
+    case ControlKind::Text: {
+        if (f.conversion != Conversion::Text)
+            return std::get<QString>(value);
+        QString text = std::get<QString>(value);
+        while (text.endsWith(QLatin1Char(' ')))  // the padding a save adds
+            text.chop(1);
+        return Quoted(text);
+    }
     case ControlKind::List: {
         const int position = std::get<int>(value);
         return position < 0 ? QStringLiteral("не выбрано") : QString::fromUtf8(f.entries[std::size_t(position)]);

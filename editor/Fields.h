@@ -36,8 +36,9 @@ int ReadPeriod(int position);
 // its entries.
 QString FieldName(const ShownField& field);
 
-// A stored field as a person reads it: the shown text, a list's entry text, a
-// date; a value no control can show appears as its stored number.
+// A stored field as a person reads it: the shown text (quoted, without its
+// space padding), a list's entry text, a date; a value no control can
+// show appears as its stored number.
 QString DisplayText(const HistoryHeader& header, int index);
 
 inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");

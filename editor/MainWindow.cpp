@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +81,7 @@ MainWindow::MainWindow(Prompts* prompts, QWidget* parent)
     SetFieldsLocked(true);
 
     client->installEventFilter(this);
+    setAcceptDrops(true);
     setFixedWidth(Px(kClientWidth));
     resize(Px(kClientWidth), Px(kClientHeight) + menuBar()->sizeHint().height());
 
@@ -196,6 +200,32 @@ void MainWindow::ChainTabOrder()
     chain.insert(chain.size() - 1, m_scroll);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing.
+std::optional<QString> DroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return std::nullopt;
+    return mime->urls().first().toLocalFile();
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (const std::optional<QString> file = DroppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+        OpenFile(*file);
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -46,11 +46,15 @@ public:
 
     // Menu commands.
     void Open();
+    // Open with a file already chosen, as a drop onto the window does.
+    void OpenFile(const QString& path);
     void SaveAs();
     void About();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildPanels(QWidget* client);
@@ -59,6 +63,7 @@ private:
     void FitToClientHeight(int height);
     void ScrollPanels(int value);
     void BringIntoView(QWidget* field);
+    void PointAt(QWidget* field);
 
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts* m_prompts;

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "QtPrompts.h"
 #include "SampleHeader.h"
+#include "ScriptedPrompts.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -28,41 +29,6 @@
 using namespace testfiles;
 
 namespace {
-
-// Answers the commands' questions from a script and keeps what was said.
-class ScriptedPrompts : public Prompts {
-public:
-    std::deque<std::optional<QString>> files;  // one per file dialog
-    std::deque<bool> answers;                  // one per confirmation
-    QStringList questions;
-    QStringList messages;
-
-    std::optional<QString> ChooseFile(bool mayNotExist) override
-    {
-        lastMayNotExist = mayNotExist;
-        if (files.empty()) {
-            qWarning("unexpected file dialog");
-            return std::nullopt;
-        }
-        auto file = files.front();
-        files.pop_front();
-        return file;
-    }
-    bool Confirm(const QString& text, const QString&) override
-    {
-        questions << text;
-        if (answers.empty()) {
-            qWarning("unexpected confirmation");
-            return false;
-        }
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
-    }
-    void Inform(const QString& text, const QString&) override { messages << text; }
-
-    bool lastMayNotExist = false;
-};
 
 QByteArray Encoded(const HistoryHeader& h)
 {
