@@ -7,11 +7,13 @@
 #include "MainWindow.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
+#include "RussianTexts.h"
 #include "SampleHeader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -22,11 +24,15 @@
 
 namespace {
 
+// Picks the sample in the file dialog; asks through the real message box.
 class ChooseSample : public Prompts {
 public:
     explicit ChooseSample(QString path) : m_path(std::move(path)) {}
     std::optional<QString> ChooseFile(bool) override { return m_path; }
-    bool Confirm(const QString&, const QString&) override { return false; }
+    bool Confirm(const QString& text, const QString& details) override
+    {
+        return QtPrompts(QApplication::activeWindow()).Confirm(text, details);
+    }
     void Inform(const QString& text, const QString&) override
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -49,6 +55,7 @@ bool Save(QWidget& window, const QString& path)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InstallRussianTexts(app);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
     QTemporaryDir dir;
@@ -70,17 +77,20 @@ int main(int argc, char* argv[])
     scroll->setValue(scroll->maximum());
     ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
 
+    // The confirmation of a save with one edit, its details opened.
     QTimer::singleShot(300, &window, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             ok = false;
             return;
         }
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                button->click();  // "Показать подробности..."
         ok = Save(*box, out.filePath(QStringLiteral("confirm.png"))) && ok;
         box->button(QMessageBox::No)->click();
     });
-    QtPrompts(&window).Confirm(QStringLiteral("Сделанные изменения будут внесены в файл ") + file
-                                   + QStringLiteral(". Корректность данных не проверяется. Продолжить?"),
-                               {});
+    window.findChild<QLineEdit*>(QStringLiteral("txtMSpred"))->setText(QStringLiteral("5"));
+    window.SaveHeader();
     return ok ? 0 : 1;
 }

@@ -1,14 +1,17 @@
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "MainWindow.h"
+#include "RussianTexts.h"
 #include "SampleHeader.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +177,19 @@ private slots:
         delete mime;
         QCOMPARE(m_prompts.messages, QStringList{kLoadFailed});
         QVERIFY(!child<QAction>("mnuFSave")->isEnabled());
+    }
+
+    void messageBoxButtonsReadRussian()
+    {
+        InstallRussianTexts(*qApp);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Korvane"), QStringLiteral("text"), QMessageBox::Ok);
+        box.setDetailedText(QStringLiteral("details"));
+        box.show();
+        QStringList actions;
+        for (QAbstractButton* button : box.buttons())
+            if (box.buttonRole(button) == QMessageBox::ActionRole)
+                actions << button->text();
+        QCOMPARE(actions, QStringList{QStringLiteral("Показать подробности...")});
     }
 
     void dropOfAnythingElseDoesNothing_data()
