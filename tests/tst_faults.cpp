@@ -1,6 +1,8 @@
 #include "FaultTools.h"
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
+#include "MainWindow.h"
+#include "ScriptedPrompts.h"
 #include "TestFiles.h"
 #include "TreeSnapshot.h"
 
@@ -17,9 +19,11 @@
 
 #include <sys/stat.h>
 
-// Every way a read or a save can meet a hostile file system, in one table.
-// Each row checks that the failure is reported with a description and that
-// no byte of any file changes, except bytes 0-383 of a save that succeeds.
+// Every way a read or a save can meet a hostile file system, in one table,
+// run once on the file operations and once through the window's Open, Save
+// and Save As. Each row checks that the failure is reported with its
+// description (in the window: the message the user reads) and that no byte
+// of any file changes, except bytes 0-383 of a save that succeeds.
 
 using namespace testfiles;
 
@@ -51,7 +55,8 @@ struct Scene {
 
 struct Outcome {
     bool ok = false;
-    QString error;
+    QString error;          // the description, or the message the window shows
+    QString details;        // the message's details
     HeaderBytes bytes{};    // what a save wrote, or what a read found
     faults::IoCount io;     // bytes moved by the operation itself; -1 unknown
 };
@@ -81,10 +86,10 @@ QString SystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool MakeSparse(const QString& path)
+bool MakeSparse(const QString& path, const QByteArray& header)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(RandomBytes(1000, 11)) == 1000
+    return file.open(QIODevice::WriteOnly) && file.write(header + RandomBytes(616, 11)) == 1000
            && file.seek(kFourGiB / 2) && file.write(RandomBytes(5000, 12)) == 5000
            && file.resize(kFourGiB);
 }
@@ -138,7 +143,7 @@ class FaultsTest : public QObject {
         case Setup::Sparse4GiB:
         case Setup::Sparse4GiBWrite:
             s.target = path("sparse.hst");
-            if (!MakeSparse(s.target))
+            if (!MakeSparse(s.target, Bytes(EncodeHeader(SourceHeader()))))
                 s.skip = QStringLiteral("no room here for a 4 GiB sparse file");
             break;
         case Setup::LimitOnShortFile:
@@ -261,37 +266,86 @@ class FaultsTest : public QObject {
         return {};
     }
 
-    // The write, through the helper that runs under strace.
-    Outcome saveWithFailingSync(const Scene& s)
+    // The save, in the helper that runs under strace.
+    Outcome saveWithFailingSync(const Scene& s, bool window)
     {
         QProcess helper;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // LeakSanitizer cannot work under a tracer.
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         helper.setProcessEnvironment(env);
-        helper.start("strace", {"-f", "-o", "/dev/null", "-e", "trace=fdatasync",
-                                "-e", "inject=fdatasync:error=EIO:when=1",
-                                QStringLiteral(KORVANE_FAULT_WRITE), s.target, s.source});
+        QStringList arguments = {"-f", "-o", "/dev/null", "-e", "trace=fdatasync",
+                                 "-e", "inject=fdatasync:error=EIO:when=1", QStringLiteral(KORVANE_FAULT_WRITE)};
+        if (window)
+            arguments << "--window";
+        helper.start("strace", arguments << s.target << s.source);
         Outcome outcome;
         if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) {
             outcome.error = QStringLiteral("helper did not finish");
             return outcome;
         }
         outcome.ok = helper.exitCode() == 0;
-        outcome.error = QString::fromUtf8(helper.readAllStandardOutput());
+        const QString told = QString::fromUtf8(helper.readAllStandardOutput());
+        outcome.error = told.section('\n', 0, 0);
+        outcome.details = told.section('\n', 1);
         outcome.bytes = EncodeHeader(SourceHeader());
         return outcome;
     }
 
-    void checkOutcome(const Outcome& outcome, const QString& expected, const QString& target,
-                      const snapshot::TreeState& before, bool write)
+    // The read or the save on the file operations themselves.
+    static void fileStep(const Scene& s, bool write, const HistoryHeader& header, Outcome& outcome)
+    {
+        if (write) {
+            const Status written = WriteHeaderFile(s.target, header);
+            outcome.ok = written.ok();
+            outcome.error = written.error();
+            outcome.bytes = EncodeHeader(header);
+        } else {
+            const auto read = ReadHeaderFile(s.target);
+            outcome.ok = read.ok();
+            outcome.error = read.ok() ? QString() : read.error();
+            if (read.ok())
+                outcome.bytes = EncodeHeader(read.value());
+        }
+    }
+
+    // The same through the window: Open for a read; for a save, Save when
+    // the target was opened first, Save As otherwise. The user's answer is Yes.
+    static void windowStep(const Scene& s, bool write, MainWindow& window, ScriptedPrompts& prompts,
+                           Outcome& outcome)
+    {
+        if (!write || !s.betweenReadAndWrite)
+            prompts.files.push_back(s.target);
+        if (write)
+            prompts.answers.push_back(true);
+        const HistoryHeader opened = window.Header();
+        if (!write)
+            window.Open();
+        else if (s.betweenReadAndWrite)
+            window.SaveHeader();
+        else
+            window.SaveAs();
+        outcome.ok = prompts.messages.isEmpty();
+        outcome.error = prompts.messages.join('\n');
+        outcome.details = prompts.messageDetails.join('\n');
+        // An unedited save writes back exactly the header it opened.
+        outcome.bytes = EncodeHeader(write ? opened : window.Header());
+    }
+
+    // `expected` is part of the description; the window must also show
+    // `message` (when not empty) as the whole text of its message box.
+    void checkOutcome(const Outcome& outcome, const QString& expected, const QString& message,
+                      const QString& target, const snapshot::TreeState& before, bool write, int reads)
     {
         const snapshot::TreeState after = snapshot::Take(m_row->path());
         const QString name = target.mid(m_row->path().size() + 1);
         if (!expected.isEmpty()) {
             QVERIFY2(!outcome.ok, "the fault went unnoticed");
-            QVERIFY2(outcome.error.contains(expected),
-                     qPrintable(QStringLiteral("told \"%1\", expected \"%2\"").arg(outcome.error, expected)));
+            if (!message.isEmpty())
+                QCOMPARE(outcome.error, message);
+            const QString told = outcome.error + '\n' + outcome.details;
+            QVERIFY2(told.contains(expected),
+                     qPrintable(QStringLiteral("told \"%1\", expected \"%2\"").arg(told, expected)));
             const QString changed = snapshot::FirstDifference(before, after);
             QVERIFY2(changed.isEmpty(), qPrintable(changed));
         } else {
@@ -311,7 +365,7 @@ class FaultsTest : public QObject {
         }
         // Whatever the file's size, only its header is ever read or written.
         if (outcome.io.read >= 0) {
-            QVERIFY2(outcome.io.read <= snapshot::kHeaderSize,
+            QVERIFY2(outcome.io.read <= reads * snapshot::kHeaderSize,
                      qPrintable(QStringLiteral("read %1 bytes").arg(outcome.io.read)));
             // A failed save may put the old bytes back: twice the header at most.
             QVERIFY2(outcome.io.written <= (write ? 2 * snapshot::kHeaderSize : 0),
@@ -374,7 +428,13 @@ private slots:
         QTest::newRow("write: 4 GiB sparse file") << Setup::Sparse4GiBWrite << true << QString();
     }
 
-    void faults()
+    void faults() { run(false); }
+
+    void throughTheWindow_data() { faults_data(); }
+    void throughTheWindow() { run(true); }
+
+private:
+    void run(bool throughWindow)
     {
         QFETCH(Setup, setup);
         QFETCH(bool, write);
@@ -383,41 +443,62 @@ private slots:
         if (!scene.skip.isEmpty())
             QSKIP(qPrintable(scene.skip));
 
+        ScriptedPrompts prompts;
+        std::unique_ptr<MainWindow> window;
+        if (throughWindow)
+            window = std::make_unique<MainWindow>(&prompts);
+
+        // A save follows an open: of the target itself when something is to
+        // happen to it in between, of the source file otherwise.
         HistoryHeader header;
-        if (write && scene.betweenReadAndWrite) {
-            const auto read = ReadHeaderFile(scene.target);
-            QVERIFY2(read.ok(), qPrintable(read.error()));
-            header = read.value();
-            scene.betweenReadAndWrite();
-        } else if (write) {
-            header = ReadHeaderFile(scene.source).value();
+        if (write) {
+            const QString first = scene.betweenReadAndWrite ? scene.target : scene.source;
+            if (window) {
+                prompts.files.push_back(first);
+                window->Open();
+                QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join('\n')));
+                header = window->Header();
+            } else {
+                const auto read = ReadHeaderFile(first);
+                QVERIFY2(read.ok(), qPrintable(read.error()));
+                header = read.value();
+            }
+            if (scene.betweenReadAndWrite)
+                scene.betweenReadAndWrite();
         }
         const snapshot::TreeState before = snapshot::Take(m_row->path());
 
         Outcome outcome;
         if (scene.runner == Runner::SyncFails) {
-            outcome = saveWithFailingSync(scene);
+            outcome = saveWithFailingSync(scene, throughWindow);
         } else {
             const QString refused = runGuarded(scene, outcome, [&] {
-                if (write) {
-                    const Status written = WriteHeaderFile(scene.target, header);
-                    outcome.ok = written.ok();
-                    outcome.error = written.error();
-                    outcome.bytes = EncodeHeader(header);
-                } else {
-                    const auto read = ReadHeaderFile(scene.target);
-                    outcome.ok = read.ok();
-                    outcome.error = read.ok() ? QString() : read.error();
-                    if (read.ok())
-                        outcome.bytes = EncodeHeader(read.value());
-                }
+                if (window)
+                    windowStep(scene, write, *window, prompts, outcome);
+                else
+                    fileStep(scene, write, header, outcome);
             });
             if (!refused.isEmpty())
                 QSKIP(qPrintable(refused));
         }
-        checkOutcome(outcome, expected, scene.target, before, write);
+        if (window && scene.runner != Runner::SyncFails && write) {
+            QCOMPARE(prompts.questions.size(), 1);
+            QVERIFY(prompts.questions.first().contains(scene.target));
+        }
+
+        // The load-failure message names a cause only for a header that does
+        // not fill, so for a file that cannot be read it ends after "файл! "
+        // and the description goes into its details.
+        QString message;
+        if (throughWindow && !expected.isEmpty())
+            message = write ? QStringLiteral("При сохранении произошла ошибка: ") + expected
+                            : QStringLiteral("Не удалось загрузить файл! ");
+        // The window's save reads the target's header once more, to list in
+        // the confirmation what will change.
+        const int reads = throughWindow && write ? 2 : 1;
+        checkOutcome(outcome, expected, message, scene.target, before, write, reads);
     }
 };
 
-QTEST_GUILESS_MAIN(FaultsTest)
+QTEST_MAIN(FaultsTest)
 #include "tst_faults.moc"
