@@ -111,6 +111,15 @@ constexpr ControlKind KindOf(Conversion c)
     }
 }
 
+// Index in kShownFields of the field shown in `control`, or -1.
+constexpr int IndexOfControl(std::string_view control)
+{
+    for (int i = 0; i < kShownFieldCount; ++i)
+        if (kShownFields[i].control == control)
+            return i;
+    return -1;
+}
+
 // The header layout row of a shown field.
 constexpr const layout::Field& LayoutOf(const ShownField& f)
 {

@@ -23,9 +23,14 @@ public:
             qWarning("unexpected file dialog");
             return std::nullopt;
         }
-        auto file = files.front();
+        // Taken apart before the pop: copying the optional itself makes
+        // GCC 12 warn of an uninitialised QString at -O2.
+        const bool cancelled = !files.front().has_value();
+        const QString name = files.front().value_or(QString());
         files.pop_front();
-        return file;
+        if (cancelled)
+            return std::nullopt;
+        return name;
     }
     bool Confirm(const QString& text, const QString& details) override
     {

@@ -21,14 +21,6 @@ QString Localised(QString text)
     return text.replace(point, QStringLiteral("\\1") + QLocale().decimalPoint() + QStringLiteral("\\2"));
 }
 
-int IndexOf(const char* control)
-{
-    for (int i = 0; i < kShownFieldCount; ++i)
-        if (std::strcmp(kShownFields[i].control, control) == 0)
-            return i;
-    qFatal("no control %s", control);
-}
-
 // A header whose every shown field fills: lists, period and dates in range.
 HistoryHeader ShowableHeader()
 {
@@ -59,7 +51,7 @@ FieldValues Filled(const HistoryHeader& h)
 
 QByteArray TextBytes(const HistoryHeader& h, const char* control)
 {
-    const auto& f = kShownFields[IndexOf(control)];
+    const auto& f = kShownFields[IndexOfControl(control)];
     const auto bytes = EncodeHeader(h);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()) + LayoutOf(f).offset, LayoutOf(f).width);
 }
@@ -106,7 +98,7 @@ private slots:
         QFETCH(double, stored);
         QFETCH(QString, shown);
         HistoryHeader h = ShowableHeader();
-        const int index = IndexOf(qPrintable(control));
+        const int index = IndexOfControl(control.toStdString());
         SetStored(h, index, stored);
         QCOMPARE(std::get<QString>(Filled(h)[index]), Localised(shown));
     }
@@ -141,7 +133,7 @@ private slots:
         QFETCH(double, stored);
         HistoryHeader h = ShowableHeader();
         FieldValues values = Filled(h);
-        const int index = IndexOf(qPrintable(control));
+        const int index = IndexOfControl(control.toStdString());
         values[index] = localise ? Localised(typed) : typed;
         const FieldStatus status = CollectFields(values, h);
         QVERIFY2(status.ok(), qPrintable(status.error().description));
@@ -176,8 +168,8 @@ private slots:
         HistoryHeader h = ShowableHeader();
         const HeaderBytes before = EncodeHeader(h);
         FieldValues values = Filled(h);
-        values[IndexOf("txtMDigits")] = QStringLiteral("5");  // a valid edit must not be stored either
-        const int index = IndexOf(qPrintable(control));
+        values[IndexOfControl("txtMDigits")] = QStringLiteral("5");  // a valid edit must not be stored either
+        const int index = IndexOfControl(control.toStdString());
         values[index] = typed;
         const FieldStatus status = CollectFields(values, h);
         QVERIFY(!status.ok());
@@ -191,7 +183,7 @@ private slots:
         // In a point locale a comma is refused, never read as grouping.
         HistoryHeader h = ShowableHeader();
         FieldValues values = Filled(h);
-        values[IndexOf("txtMQuality")] = QStringLiteral("1,5");
+        values[IndexOfControl("txtMQuality")] = QStringLiteral("1,5");
         const FieldStatus status = CollectFields(values, h);
         if (QLocale().decimalPoint() == QStringLiteral(","))
             QCOMPARE(h.Quality, 1.5);
@@ -223,7 +215,7 @@ private slots:
         std::memset(h.MarginCurr.data(), 'x', h.MarginCurr.size());
         std::memset(h.Copyright.data(), 'x', h.Copyright.size());
         FieldValues values = Filled(h);
-        values[IndexOf(qPrintable(control))] = typed;
+        values[IndexOfControl(control.toStdString())] = typed;
         QVERIFY(CollectFields(values, h).ok());
         QCOMPARE(TextBytes(h, qPrintable(control)), stored);
     }
@@ -235,9 +227,9 @@ private slots:
         std::memcpy(h.CurrBase.data(), "\0USD\0\0\0\0\0\0\0\0", 12);
         std::memcpy(h.MarginCurr.data(), "\xC5\xE2\xF0\xEE\0\0\0\0\0\0\0\0", 12);
         const FieldValues values = Filled(h);
-        QCOMPARE(std::get<QString>(values[IndexOf("txtMSymbol")]), QStringLiteral("EURUSD"));
-        QCOMPARE(std::get<QString>(values[IndexOf("txtMCurrBase")]), QString());
-        QCOMPARE(std::get<QString>(values[IndexOf("txtMMarginCurr")]), QStringLiteral("Евро"));
+        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMSymbol")]), QStringLiteral("EURUSD"));
+        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMCurrBase")]), QString());
+        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMMarginCurr")]), QStringLiteral("Евро"));
     }
 
     void periods_data()
@@ -271,7 +263,7 @@ private slots:
         QCOMPARE(ReadPeriod(9), 0);
         HistoryHeader h = ShowableHeader();
         FieldValues values = Filled(h);
-        values[IndexOf("cmbMPeriod")] = -1;
+        values[IndexOfControl("cmbMPeriod")] = -1;
         QVERIFY(CollectFields(values, h).ok());
         QCOMPARE(h.Period, 0);
     }
@@ -296,7 +288,7 @@ private slots:
         QFETCH(int, stored);
         QFETCH(bool, fills);
         HistoryHeader h = ShowableHeader();
-        const int index = IndexOf(qPrintable(control));
+        const int index = IndexOfControl(control.toStdString());
         SetStored(h, index, stored);
         FieldValues values = InitialFieldValues();
         const FieldStatus status = FillFields(h, values);
@@ -348,10 +340,10 @@ private slots:
         QCOMPARE(status.ok(), shown.isValid());
         if (!status) {
             QCOMPARE(status.error().reason, QString());
-            QCOMPARE(status.error().field, IndexOf("dtFrom"));
+            QCOMPARE(status.error().field, IndexOfControl("dtFrom"));
             return;
         }
-        const QDateTime value = std::get<QDateTime>(values[IndexOf("dtFrom")]);
+        const QDateTime value = std::get<QDateTime>(values[IndexOfControl("dtFrom")]);
         QCOMPARE(value.date(), shown.date());
         QCOMPARE(value.time(), shown.time());
 
@@ -379,7 +371,7 @@ private slots:
         HistoryHeader h = ShowableHeader();
         h.ToDate = 5;
         FieldValues values = Filled(h);
-        values[IndexOf("dtTo")] = shown;
+        values[IndexOfControl("dtTo")] = shown;
         const FieldStatus status = CollectFields(values, h);
         QCOMPARE(status.ok(), stored >= 0);
         if (status)
@@ -414,7 +406,7 @@ private slots:
         next.Version = 401;
         std::memcpy(next.Symbol.data(), "EURUSD", 6);
         next.BestBar = 9;
-        SetStored(next, IndexOf(qPrintable(control)), stored);
+        SetStored(next, IndexOfControl(control.toStdString()), stored);
 
         FieldValues values = shown;
         const FieldStatus status = FillFields(next, values);
@@ -465,8 +457,8 @@ private slots:
         h.Point = 0.1 + 0.2;
         std::memcpy(h.Symbol.data(), "EURUSD\0\0\0\0\0\0", 12);
         FieldValues values = Filled(h);
-        values[IndexOf("txtMQuality")] = Localised(QStringLiteral("0.4"));
-        values[IndexOf("txtMSymbol")] = QStringLiteral("EURUSD ");  // an edit, however small
+        values[IndexOfControl("txtMQuality")] = Localised(QStringLiteral("0.4"));
+        values[IndexOfControl("txtMSymbol")] = QStringLiteral("EURUSD ");  // an edit, however small
         QVERIFY(CollectFields(values, h).ok());
         QCOMPARE(h.Quality, 0.4);
         QCOMPARE(h.Point, 0.1 + 0.2);  // untouched, so not rounded to 0.3

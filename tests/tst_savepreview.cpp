@@ -11,14 +11,6 @@
 
 namespace {
 
-int IndexOf(const char* control)
-{
-    for (int i = 0; i < kShownFieldCount; ++i)
-        if (std::strcmp(kShownFields[i].control, control) == 0)
-            return i;
-    qFatal("no control %s", control);
-}
-
 HistoryHeader Sample()
 {
     HistoryHeader h;
@@ -56,8 +48,8 @@ private slots:
     {
         const QString file = fileHolding(Sample(), "two-edits.hst");
         FieldValues values = Shown(Sample());
-        values[IndexOf("txtMSpred")] = QStringLiteral("5");
-        values[IndexOf("cmbMPeriod")] = 6;
+        values[IndexOfControl("txtMSpred")] = QStringLiteral("5");
+        values[IndexOfControl("cmbMPeriod")] = 6;
         const QString details = DescribeSave(file, Sample(), values);
         QCOMPARE(details, QStringLiteral("Изменится в файле:\nПериод: H1 → D1\nСпрэд: 2 → 5"));
         QCOMPARE(ReadHeaderFile(file).value().Spred, 2);  // a preview writes nothing
@@ -110,7 +102,7 @@ private slots:
     {
         const QString file = fileHolding(Sample(), "bad.hst");
         FieldValues values = Shown(Sample());
-        values[IndexOf("txtMBars")] = QStringLiteral("abc");
+        values[IndexOfControl("txtMBars")] = QStringLiteral("abc");
         QCOMPARE(DescribeSave(file, Sample(), values),
                  QStringLiteral("Поле «Баров» не удаётся преобразовать, сохранение не состоится: «Баров»: «abc» — не число"));
     }
