@@ -125,7 +125,7 @@ FieldStatus CollectNumber(const QString& text, int index, H& header)
 
 FieldStatus CollectDate(const QDateTime& value, int index, H& header)
 {
-    // Read the clock as shown, whatever time spec the value carries.
+    // Read the clock as shown, whether the value says UTC or local time.
     const QDateTime naive(value.date(), value.time(), Qt::UTC);
     const qint64 seconds = Epoch().secsTo(naive);
     if (seconds > kIntMax)

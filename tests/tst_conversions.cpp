@@ -362,7 +362,7 @@ private slots:
         QTest::newRow("last second") << Naive(2038, 1, 19, 3, 14, 7) << qint64(2147483647);
         QTest::newRow("one second later") << Naive(2038, 1, 19, 3, 14, 8) << qint64(-1);
         QTest::newRow("2040") << Naive(2040, 1, 1) << qint64(-1);
-        QTest::newRow("local time spec reads the clock") << QDateTime(QDate(2021, 3, 14), QTime(2, 30)) << qint64(1615689000);
+        QTest::newRow("local-time value reads the clock") << QDateTime(QDate(2021, 3, 14), QTime(2, 30)) << qint64(1615689000);
     }
     void datesCollect()
     {
