@@ -26,6 +26,8 @@ int main(int argc, char* argv[])
         {"WriteHeaderFile, 4 GiB / 384 B file", "BM_WriteHeaderFile/4GiB", "BM_WriteHeaderFile/384B", 1.05},
         {"WriteHeaderFile / bare pwrite+fdatasync, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawPwriteSync/384B", 0},
         {"WriteHeaderFile / open+pwrite+close without flush, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteClose/384B", 0},
+        {"MainWindow / empty QMainWindow with a menu bar, construction and first show", "BM_MainWindow", "BM_EmptyMainWindowWithMenuBar", 1.3},
+        {"MainWindow / the same count of plain widgets, construction and first show", "BM_MainWindow", "BM_PlainWidgetsLikeTheEditor", 0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
