@@ -8,7 +8,9 @@ bash scripts/setup.sh
 build=${1:-build-asan}
 strict=OFF
 [ "${CI:-}" = true ] && strict=ON
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+# The benchmarks are built here too, so that CI keeps them compiling; they
+# are run by scripts/bench.sh only.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_BUILD_BENCH=ON \
     -DKORVANE_SANITIZE=ON -DKORVANE_WARNINGS_AS_ERRORS=$strict >/dev/null
 cmake --build "$build"
 
