@@ -11,6 +11,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCH
 cmake --build "$build" --target korvane_bench
 # Repetitions in random order, so that a slow spell of the disk or the
 # machine spreads over every benchmark instead of landing on one.
-exec "$build/bench/korvane_bench" --benchmark_repetitions=15 --benchmark_min_time=0.1 \
+exec "$build/bench/korvane_bench" --benchmark_repetitions=30 --benchmark_min_time=0.05 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_color=false "$@"
