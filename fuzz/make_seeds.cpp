@@ -2,6 +2,7 @@
 // conversion. Usage: make_seeds FOLDER (fuzz/corpus in the repository).
 
 #include "HeaderCodec.h"
+#include "SampleHeader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,55 +15,10 @@
 namespace {
 
 using H = HistoryHeader;
+using sample::SetText;
 using Limits = std::numeric_limits<std::int32_t>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-template <std::size_t N>
-void Text(H::Bytes<N>& field, const char* text)
-{
-    field.fill(0);
-    std::memcpy(field.data(), text, std::min(N, std::strlen(text)));
-}
-
-// A plausible hour file of EURUSD; most seeds change a few fields of it.
-H Valid()
-{
-    H h;
-    h.Version = 401;
-    Text(h.Copyright, "(C)opyright 2005, MetaQuotes Software Corp.");
-    Text(h.Symbol, "EURUSD");
-    h.Period = 60;
-    h.Bars = 6172;
-    h.FromDate = 1104710400;  // 2005-01-03
-    h.ToDate = 1135086300;    // 2005-12-20 13:45
-    h.Quality = 90;
-    Text(h.CurrBase, "USD");
-    h.Spred = 2;
-    h.Digits = 4;
-    h.Point = 0.0001;
-    h.MinLot = 10;
-    h.MaxLot = 10000;
-    h.StepLot = 10;
-    h.Stops = 10;
-    h.Contract = 100000;
-    h.TickPrice = 10;
-    h.TickSize = 0.0001;
-    h.Swap = 1;
-    h.SwapLong = -0.5;
-    h.SwapShort = 0.25;
-    h.Swap3Day = 3;
-    h.Leverage = 100;
-    h.MarginFree = 1;
-    h.StopOut = 50;
-    h.MarginTreb = 100000;
-    h.MarginTrebHej = 50000;
-    h.MarginSplit = 1;
-    Text(h.MarginCurr, "EUR");
-    h.Opaque1 = {1, 2, 3, 4};
-    h.OpaqueTail.fill(0x5A);
-    return h;
-}
 
 void Lists(H& h, std::int32_t model, std::int32_t profit, std::int32_t swapType, std::int32_t marginFree,
            std::int32_t margin, std::int32_t comissType, std::int32_t comissRange)
@@ -120,21 +76,21 @@ const std::vector<Seed> kSeeds = {
     {"integers-max", [](H& h) { Integers(h, Limits::max()); }},
     {"integers-minus-one", [](H& h) { Integers(h, -1); }},
     {"texts-full-width", [](H& h) {
-         Text(h.Symbol, "EURUSDGBPJPY");
-         Text(h.CurrBase, "ABCDEFGHIJKL");
+         SetText(h.Symbol, "EURUSDGBPJPY");
+         SetText(h.CurrBase, "ABCDEFGHIJKL");
          h.Copyright.fill('x');
      }},
     {"texts-cyrillic", [](H& h) {
-         Text(h.Symbol, "\xC5\xC2\xD0\xCE");           // ЕВРО in Windows-1251
-         Text(h.Copyright, "\xA9 \xCA\xEE\xF0\xE2\xE0\xED");  // © Корван
+         SetText(h.Symbol, "\xC5\xC2\xD0\xCE");           // ЕВРО in Windows-1251
+         SetText(h.Copyright, "\xA9 \xCA\xEE\xF0\xE2\xE0\xED");  // © Корван
      }},
     {"texts-high-bytes", [](H& h) {
          for (std::size_t i = 0; i < h.Symbol.size(); ++i)
              h.Symbol[i] = std::uint8_t(0x80 + i * 11);
          h.MarginCurr = {0x98, 0xAD, 0xFF, 0x81, 0x83, 0x88, 0, 0, 0, 0, 0, 0};
      }},
-    {"texts-nul-then-bytes", [](H& h) { Text(h.Symbol, "EUR"); h.Symbol[4] = 'X'; h.CurrBase[11] = 'Z'; }},
-    {"texts-trailing-spaces", [](H& h) { Text(h.Symbol, "EURUSD      "); Text(h.MarginCurr, " EUR"); }},
+    {"texts-nul-then-bytes", [](H& h) { SetText(h.Symbol, "EUR"); h.Symbol[4] = 'X'; h.CurrBase[11] = 'Z'; }},
+    {"texts-trailing-spaces", [](H& h) { SetText(h.Symbol, "EURUSD      "); SetText(h.MarginCurr, " EUR"); }},
     {"opaque-all-ff", [](H& h) {
          for (auto* o : {&h.Opaque1, &h.Opaque2, &h.Opaque3, &h.Opaque4, &h.Opaque5, &h.Opaque6})
              o->fill(0xFF);
@@ -151,7 +107,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     for (const Seed& seed : kSeeds) {
-        H header = Valid();
+        H header = sample::EurUsdHour();  // most seeds change a few fields of it
         seed.change(header);
         const HeaderBytes bytes = EncodeHeader(header);
         const std::string path = std::string(argv[1]) + "/" + seed.name + ".hst";
