@@ -2,11 +2,15 @@
 
 // Small helpers for tests that work on real files in a temporary folder.
 
+#include "HeaderCodec.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <cstring>
 
 namespace testfiles {
 
@@ -40,6 +44,23 @@ inline QByteArray FileHash(const QString& path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+// The system's own wording of an error, whatever language it speaks here.
+inline QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+inline QByteArray ToByteArray(const HeaderBytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The 384 bytes a file holds for `header`.
+inline QByteArray Encoded(const HistoryHeader& header)
+{
+    return ToByteArray(EncodeHeader(header));
 }
 
 }  // namespace testfiles

@@ -30,12 +30,6 @@ using namespace testfiles;
 
 namespace {
 
-QByteArray Encoded(const HistoryHeader& h)
-{
-    const HeaderBytes bytes = EncodeHeader(h);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 QString Question(const QString& target)
 {
     return QStringLiteral("Сделанные изменения будут внесены в файл ") + target

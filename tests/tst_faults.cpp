@@ -76,16 +76,6 @@ HistoryHeader SourceHeader()
     return h;
 }
 
-QByteArray Bytes(const HeaderBytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool MakeSparse(const QString& path, const QByteArray& header)
 {
     QFile file(path);
@@ -113,7 +103,7 @@ class FaultsTest : public QObject {
     {
         Scene s;
         s.source = path("source.hst");
-        WriteFile(s.source, Bytes(EncodeHeader(SourceHeader())) + RandomBytes(616, 1));
+        WriteFile(s.source, Encoded(SourceHeader()) + RandomBytes(616, 1));
         WriteFile(path("neighbour.hst"), RandomBytes(2000, 2));  // must never change
         auto file = [&](const QString& name, const QByteArray& bytes) {
             s.target = path(name);
@@ -143,7 +133,7 @@ class FaultsTest : public QObject {
         case Setup::Sparse4GiB:
         case Setup::Sparse4GiBWrite:
             s.target = path("sparse.hst");
-            if (!MakeSparse(s.target, Bytes(EncodeHeader(SourceHeader()))))
+            if (!MakeSparse(s.target, Encoded(SourceHeader())))
                 s.skip = QStringLiteral("no room here for a 4 GiB sparse file");
             break;
         case Setup::LimitOnShortFile:
@@ -186,11 +176,11 @@ class FaultsTest : public QObject {
             s.runner = Runner::SyncFails;
             break;
         case Setup::VanishedAfterRead:
-            file("vanishing.hst", Bytes(EncodeHeader(SourceHeader())) + RandomBytes(3000, 10));
+            file("vanishing.hst", Encoded(SourceHeader()) + RandomBytes(3000, 10));
             s.betweenReadAndWrite = [target = s.target] { QFile::remove(target); };
             break;
         case Setup::ReplacedByShorter:
-            file("replaced.hst", Bytes(EncodeHeader(SourceHeader())) + RandomBytes(3000, 13));
+            file("replaced.hst", Encoded(SourceHeader()) + RandomBytes(3000, 13));
             s.betweenReadAndWrite = [target = s.target, shorter = path("shorter.tmp")] {
                 WriteFile(shorter, RandomBytes(100, 14));
                 std::rename(QFile::encodeName(shorter).constData(), QFile::encodeName(target).constData());
@@ -354,7 +344,7 @@ class FaultsTest : public QObject {
             QVERIFY2(changed.isEmpty(), qPrintable(changed));
             QVERIFY(after.count(name));
             const snapshot::FileState& now = after.at(name);
-            QCOMPARE(now.head, Bytes(outcome.bytes));
+            QCOMPARE(now.head, ToByteArray(outcome.bytes));
             if (before.count(name)) {
                 const snapshot::FileState& was = before.at(name);
                 QCOMPARE(now.size, std::max(was.size, snapshot::kHeaderSize));

@@ -98,7 +98,7 @@ private slots:
         const QString file = fileWith(sample::EurUsdHour());
         open(file);
         const QByteArray before = ReadFile(file);
-        const QByteArray header = QByteArray(reinterpret_cast<const char*>(EncodeHeader(m_window->Header()).data()), 384);
+        const QByteArray header = Encoded(m_window->Header());
         child<QLineEdit>("txtMSymbol")->setText(symbol);
         child<QLineEdit>("txtMSpred")->setText(spread);
 
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(m_prompts.questionDetails, QStringList{details});
         // Declined: neither the file nor the editor's header changed.
         QCOMPARE(ReadFile(file), before);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(EncodeHeader(m_window->Header()).data()), 384), header);
+        QCOMPARE(Encoded(m_window->Header()), header);
         QVERIFY(m_prompts.messages.isEmpty());
     }
 
@@ -116,7 +116,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("details");
         QTest::newRow("short file") << "short.hst" << kLoadFailed << "файл короче 384 байт";
-        QTest::newRow("missing file") << "missing.hst" << kLoadFailed << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("missing file") << "missing.hst" << kLoadFailed << SystemText(ENOENT);
         QTest::newRow("unknown model") << "model3.hst" << kLoadFailed << "«Модель»: 3 — нет такого пункта";
         QTest::newRow("unknown period") << "period2.hst" << kLoadFailed + "Некорректная структура файла."
                                         << "«Период»: 2 — нет такого периода";

@@ -29,18 +29,6 @@ HistoryHeader SampleHeader()
     return h;
 }
 
-// The system's own wording, whatever language it speaks here.
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QByteArray Encoded(const HistoryHeader& h)
-{
-    const HeaderBytes bytes = EncodeHeader(h);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 }  // namespace
 
 class HeaderFileTest : public QObject {
