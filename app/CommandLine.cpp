@@ -3,15 +3,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvane {
 
 namespace {
 
-const QString kUsage = QStringLiteral("Использование: korvane [-h | --help] [-v | --version] [ФАЙЛ]\n");
-
-// Both the parser and the help text are made from this one list.
+// The parser, the usage line and the help text are all made from these.
 struct OptionText {
     QStringList names;
     QString description;
@@ -23,26 +22,39 @@ const OptionText kVersion{{QStringLiteral("v"), QStringLiteral("version")},
 const OptionText kFile{{QStringLiteral("ФАЙЛ")},
                        QStringLiteral("открыть этот файл истории сразу, как командой «Открыть»")};
 
+QString Spelled(const QString& name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+QStringList Spelled(const OptionText& option)
+{
+    QStringList spelled;
+    for (const QString& name : option.names)
+        spelled << Spelled(name);
+    return spelled;
+}
+
+QString Usage()
+{
+    return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n")
+        .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
+             kFile.names.constFirst());
+}
+
 QString HelpLine(const QString& names, const QString& description)
 {
     return QStringLiteral("  ") + names.leftJustified(16) + description + QLatin1Char('\n');
 }
 
-QString OptionNames(const OptionText& option)
-{
-    QStringList spelled;
-    for (const QString& name : option.names)
-        spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-    return spelled.join(QStringLiteral(", "));
-}
-
 QString HelpText()
 {
-    return kUsage
+    return Usage()
            + QStringLiteral("Korvane — редактор заголовка файлов истории MetaTrader: показывает\n"
                             "384 байта заголовка в одном окне и записывает их на место.\n\n")
-           + HelpLine(kFile.names.constFirst(), kFile.description) + HelpLine(OptionNames(kHelp), kHelp.description)
-           + HelpLine(OptionNames(kVersion), kVersion.description);
+           + HelpLine(kFile.names.constFirst(), kFile.description)
+           + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
+           + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description);
 }
 
 CommandLine Exit(int status, const QString& output, const QString& errors)
@@ -57,7 +69,7 @@ CommandLine Exit(int status, const QString& output, const QString& errors)
 
 CommandLine Misused(const QString& reason)
 {
-    return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + kUsage);
+    return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
 }
 
 }  // namespace
@@ -73,10 +85,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         const QStringList unknown = parser.unknownOptionNames();
         // The one other failure: a value given to an option, and ours take none.
         if (unknown.isEmpty())
-            return Misused(QStringLiteral("параметры -h и -v пишутся без значения"));
-        const QString& name = unknown.constFirst();
-        return Misused(QStringLiteral("неизвестный параметр «%1%2»")
-                           .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+            return Misused(QStringLiteral("у параметров korvane нет значений"));
+        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(Spelled(unknown.constFirst())));
     }
     if (parser.isSet(help))
         return Exit(0, HelpText(), {});
@@ -99,15 +109,20 @@ int PrintAndExit(const CommandLine& command)
     return command.exitStatus;
 }
 
-std::optional<int> AnswerHelpOrVersion(int argc, char* argv[])
+std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // Anything else, a misuse included, waits for QApplication: only it
-    // knows Qt's own options (-platform, -style, ...).
     const CommandLine command = ParseCommandLine(arguments);
-    if (command.startWindow || command.exitStatus != 0)
+    if (command.startWindow)
+        return std::nullopt;
+    // Qt's own options are single-dash words (-platform, -style); only
+    // QApplication takes them out, so a misuse beside one waits for it.
+    const auto qtLike = [](const QString& argument) {
+        return argument.size() > 2 && argument.startsWith(QLatin1Char('-')) && argument[1] != QLatin1Char('-');
+    };
+    if (command.exitStatus != 0 && std::any_of(arguments.cbegin() + 1, arguments.cend(), qtLike))
         return std::nullopt;
     return PrintAndExit(command);
 }

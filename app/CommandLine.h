@@ -24,8 +24,10 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Prints the command line's texts and returns its exit status.
 int PrintAndExit(const CommandLine& command);
 
-// Answers --help and --version from main's own arguments, before a
-// QApplication (which needs a display) exists; nothing when not asked.
-std::optional<int> AnswerHelpOrVersion(int argc, char* argv[]);
+// Answers a command line that asks for no window (--help, --version, a
+// misuse) from main's own arguments, before a QApplication, which needs a
+// display, exists; returns the exit status, or nothing when the window or
+// Qt's own options need the QApplication.
+std::optional<int> AnswerWithoutWindow(int argc, char* argv[]);
 
 }  // namespace korvane

@@ -7,7 +7,7 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = korvane::AnswerHelpOrVersion(argc, argv))
+    if (const std::optional<int> answered = korvane::AnswerWithoutWindow(argc, argv))
         return *answered;
     QApplication app(argc, argv);
     const korvane::CommandLine command = korvane::ParseCommandLine(app.arguments());

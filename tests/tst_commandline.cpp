@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("unknown short option") << QStringList{"-x"} << false << QString() << 2 << "^$"
                                               << "^korvane: неизвестный параметр «-x»" + kUsage;
         QTest::newRow("value to an option") << QStringList{"--version=2"} << false << QString() << 2 << "^$"
-                                            << "^korvane: параметры -h и -v пишутся без значения" + kUsage;
+                                            << "^korvane: у параметров korvane нет значений" + kUsage;
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
                                       << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--help.*--version" << "^$";
@@ -78,33 +78,33 @@ private slots:
     }
 
     // The program itself: texts on the right stream, the status, and no
-    // window (one would keep the process running). Help and version come
-    // before Qt looks for a display, so they answer where there is none.
+    // window (one would keep the process running). Without Qt's own options
+    // it answers before Qt looks for a display, so it answers where there
+    // is none.
     void programPrintsAndExits_data()
     {
         QTest::addColumn<QStringList>("qtOptions");  // taken out by QApplication
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("platform");
         QTest::addColumn<int>("status");
         const QStringList none;
-        QTest::newRow("two files") << none << QStringList{"a.hst", "b.hst"} << "offscreen" << 2;
-        QTest::newRow("unknown option") << none << QStringList{"--bogus"} << "offscreen" << 2;
-        QTest::newRow("Qt's own option, then help")
-            << QStringList{"-platform", "offscreen"} << QStringList{"--help"} << "xcb" << 0;
-        QTest::newRow("--help, no display") << none << QStringList{"--help"} << "xcb" << 0;
-        QTest::newRow("--version, no display") << none << QStringList{"--version"} << "xcb" << 0;
+        const QStringList offscreen{"-platform", "offscreen"};
+        QTest::newRow("two files") << none << QStringList{"a.hst", "b.hst"} << 2;
+        QTest::newRow("unknown option") << none << QStringList{"--bogus"} << 2;
+        QTest::newRow("--help") << none << QStringList{"--help"} << 0;
+        QTest::newRow("--version") << none << QStringList{"--version"} << 0;
+        QTest::newRow("Qt's own option, then help") << offscreen << QStringList{"--help"} << 0;
+        QTest::newRow("Qt's own option, then two files") << offscreen << QStringList{"a.hst", "b.hst"} << 2;
     }
     void programPrintsAndExits()
     {
         QFETCH(QStringList, qtOptions);
         QFETCH(QStringList, arguments);
-        QFETCH(QString, platform);
         QFETCH(int, status);
         QTemporaryDir runtime;  // keeps Qt's warning about a missing one off standard error
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));  // no display for it
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         QProcess program;
         program.setProcessEnvironment(environment);
