@@ -85,7 +85,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         const QStringList unknown = parser.unknownOptionNames();
         // The one other failure: a value given to an option, and ours take none.
         if (unknown.isEmpty())
-            return Misused(QStringLiteral("у параметров korvane нет значений"));
+            return Misused(QStringLiteral("параметры пишутся без значений"));
         return Misused(QStringLiteral("неизвестный параметр «%1»").arg(Spelled(unknown.constFirst())));
     }
     if (parser.isSet(help))

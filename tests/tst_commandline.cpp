@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("unknown short option") << QStringList{"-x"} << false << QString() << 2 << "^$"
                                               << "^korvane: неизвестный параметр «-x»" + kUsage;
         QTest::newRow("value to an option") << QStringList{"--version=2"} << false << QString() << 2 << "^$"
-                                            << "^korvane: у параметров korvane нет значений" + kUsage;
+                                            << "^korvane: параметры пишутся без значений" + kUsage;
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
                                       << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--help.*--version" << "^$";
