@@ -1,4 +1,5 @@
 #include "AppIcon.h"
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "RussianTexts.h"
 
@@ -6,10 +7,18 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = korvane::AnswerWithoutWindow(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
+    const korvane::CommandLine command = korvane::ParseCommandLine(app.arguments());
+    if (!command.startWindow)
+        return korvane::PrintAndExit(command);
     app.setWindowIcon(LoadAppIcon());
     InstallRussianTexts(app);
     MainWindow window;
     window.show();
+    // Opened in the shown window, so a failure's message sits over it as Open's does.
+    if (command.file)
+        window.OpenFile(*command.file);
     return app.exec();
 }

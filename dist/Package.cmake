@@ -1,17 +1,25 @@
 # The Debian package, built by `cpack -G DEB` in a build directory
 # (scripts/package.sh does it all). Nothing here runs in an ordinary build.
 set(CPACK_PACKAGE_NAME korvane)
-set(CPACK_PACKAGE_VENDOR "Korvane developers")
-set(CPACK_PACKAGE_CONTACT "Korvane developers <dev@korvane.invalid>")
+# The maintainer is the one the About box names.
+set(CPACK_PACKAGE_VENDOR "Разработчики Korvane")
+set(CPACK_PACKAGE_CONTACT "Разработчики Korvane <korvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the header of MetaTrader history files")
 set(CPACK_PACKAGE_DESCRIPTION
     "Korvane is a small desktop editor, with a Russian user interface, for the\n"
     "fixed 384-byte header at the start of MetaTrader history files. It shows\n"
     "the header's fields in one window, lets you change any of them and writes\n"
     "the header back in place, into the same file or another one. The bar data\n"
-    "after the header are never read or changed.")
+    "after the header are never read or changed.\n"
+    "\n"
+    "The file manager offers Korvane for *.hst and *.fxt files, and\n"
+    "`korvane FILE` opens a file from the command line.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
+# The modes Debian expects, whatever the umask of whoever builds it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

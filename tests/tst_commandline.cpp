@@ -1,0 +1,179 @@
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "SampleHeader.h"
+#include "ScriptedPrompts.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// `korvane [FILE]`: what each command line asks for, what the program
+// prints and exits with, and a file named there opening as Open opens it.
+
+using namespace testfiles;
+using korvane::CommandLine;
+using korvane::ParseCommandLine;
+
+namespace {
+
+const QString kUsage = QStringLiteral("\nИспользование: korvane \\[-h \\| --help\\] \\[-v \\| --version\\] \\[ФАЙЛ\\]\n$");
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // after the program's name
+        QTest::addColumn<bool>("startWindow");
+        QTest::addColumn<QString>("file");    // relative to the current folder; empty: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");  // patterns
+        QTest::addColumn<QString>("errors");
+
+        QTest::newRow("no argument") << QStringList{} << true << QString() << 0 << "^$" << "^$";
+        QTest::newRow("one file") << QStringList{"EURUSD60.hst"} << true << "EURUSD60.hst" << 0 << "^$" << "^$";
+        QTest::newRow("one file, dots cleaned") << QStringList{"./sub/../EURUSD60.hst"} << true << "EURUSD60.hst"
+                                                << 0 << "^$" << "^$";
+        QTest::newRow("file after --, like an option") << QStringList{"--", "-v.hst"} << true << "-v.hst" << 0
+                                                       << "^$" << "^$";
+        QTest::newRow("two files") << QStringList{"a.hst", "b.fxt"} << false << QString() << 2 << "^$"
+                                   << "^korvane: открывается только один файл, а указано 2" + kUsage;
+        QTest::newRow("unknown long option") << QStringList{"--open", "a.hst"} << false << QString() << 2 << "^$"
+                                             << "^korvane: неизвестный параметр «--open»" + kUsage;
+        QTest::newRow("unknown short option") << QStringList{"-x"} << false << QString() << 2 << "^$"
+                                              << "^korvane: неизвестный параметр «-x»" + kUsage;
+        QTest::newRow("value to an option") << QStringList{"--version=2"} << false << QString() << 2 << "^$"
+                                            << "^korvane: параметры пишутся без значений" + kUsage;
+        for (const char* help : {"--help", "-h"})
+            QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
+                                      << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--help.*--version" << "^$";
+        for (const char* version : {"--version", "-v"})
+            QTest::addRow("%s", version) << QStringList{version} << false << QString() << 0
+                                         << "^Korvane, версия \\d+\\.\\d+\\.\\d+\n$" << "^$";
+    }
+    void parses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, startWindow);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(QString, errors);
+
+        const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("korvane")} + arguments);
+        QCOMPARE(command.startWindow, startWindow);
+        // Made absolute, as the file dialog reports a name.
+        QCOMPARE(command.file, file.isEmpty() ? std::nullopt : std::optional(QDir::current().absoluteFilePath(file)));
+        QCOMPARE(command.exitStatus, status);
+        const QRegularExpression::PatternOption dotAll = QRegularExpression::DotMatchesEverythingOption;
+        QVERIFY2(QRegularExpression(output, dotAll).match(command.output).hasMatch(), qPrintable(command.output));
+        QVERIFY2(QRegularExpression(errors, dotAll).match(command.errors).hasMatch(), qPrintable(command.errors));
+    }
+
+    // The program itself: texts on the right stream, the status, and no
+    // window (one would keep the process running). Without Qt's own options
+    // it answers before Qt looks for a display, so it answers where there
+    // is none.
+    void programPrintsAndExits_data()
+    {
+        QTest::addColumn<QStringList>("qtOptions");  // taken out by QApplication
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        const QStringList none;
+        const QStringList offscreen{"-platform", "offscreen"};
+        QTest::newRow("two files") << none << QStringList{"a.hst", "b.hst"} << 2;
+        QTest::newRow("unknown option") << none << QStringList{"--bogus"} << 2;
+        QTest::newRow("--help") << none << QStringList{"--help"} << 0;
+        QTest::newRow("--version") << none << QStringList{"--version"} << 0;
+        QTest::newRow("Qt's own option, then help") << offscreen << QStringList{"--help"} << 0;
+        QTest::newRow("Qt's own option, then two files") << offscreen << QStringList{"a.hst", "b.hst"} << 2;
+    }
+    void programPrintsAndExits()
+    {
+        QFETCH(QStringList, qtOptions);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QTemporaryDir runtime;  // keeps Qt's warning about a missing one off standard error
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));  // no display for it
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KORVANE_PROGRAM), qtOptions + arguments);
+        QVERIFY2(program.waitForFinished(10000), "the program kept running");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        const CommandLine expected = ParseCommandLine(QStringList{QStringLiteral("korvane")} + arguments);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), expected.errors);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), expected.output);
+        QCOMPARE(program.exitCode(), status);
+    }
+
+    // A file named on the command line, relative to the current folder,
+    // ends exactly as the same file chosen in Open's dialog.
+    void fileOpensAsOpenWould_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("period");  // 0: no such file
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("loaded");
+        const QString failed = QStringLiteral("Не удалось загрузить файл! ");
+        QTest::newRow("history file") << "EURUSD60.hst" << 60 << QStringList{} << true;
+        QTest::newRow("tester file") << "EURUSD60_0.fxt" << 60 << QStringList{} << true;
+        QTest::newRow("missing file") << "missing.hst" << 0 << QStringList{failed} << false;
+        QTest::newRow("unrecognised period") << "period2.hst" << 2
+                                             << QStringList{failed + "Некорректная структура файла."} << false;
+    }
+    void fileOpensAsOpenWould()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, period);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, loaded);
+
+        QTemporaryDir dir;
+        const QString absolute = dir.filePath(name);
+        if (period) {
+            HistoryHeader header = sample::EurUsdHour();
+            header.Period = period;
+            QVERIFY(WriteFile(absolute, Encoded(header) + RandomBytes(1000, 3)));
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const CommandLine command = ParseCommandLine({QStringLiteral("korvane"), name});
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(command.startWindow && command.file);
+
+        ScriptedPrompts started;
+        MainWindow fromCommandLine(&started);
+        fromCommandLine.OpenFile(*command.file);
+
+        ScriptedPrompts opened;
+        opened.files.push_back(absolute);
+        MainWindow fromOpen(&opened);
+        fromOpen.Open();
+
+        QCOMPARE(started.messages, messages);
+        QCOMPARE(opened.messages, messages);
+        QCOMPARE(started.messageDetails, opened.messageDetails);
+        QCOMPARE(fromCommandLine.TargetFile(), absolute);
+        QCOMPARE(fromOpen.TargetFile(), absolute);
+        QCOMPARE(Encoded(fromCommandLine.Header()), Encoded(fromOpen.Header()));
+        QVERIFY(fromCommandLine.ControlValues() == fromOpen.ControlValues());
+        for (MainWindow* window : {&fromCommandLine, &fromOpen}) {
+            QCOMPARE(window->findChild<QAction*>(QStringLiteral("mnuFSave"))->isEnabled(), loaded);
+            QCOMPARE(window->findChild<QAction*>(QStringLiteral("mnuFSaveAs"))->isEnabled(), loaded);
+        }
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
