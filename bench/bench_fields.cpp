@@ -1,4 +1,4 @@
-#include "Fields.h"
+#include "FillCollect.h"
 #include "SampleHeader.h"
 
 #include <benchmark/benchmark.h>

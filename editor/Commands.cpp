@@ -2,7 +2,7 @@
 
 #include "MainWindow.h"
 
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderFile.h"
 #include "SavePreview.h"
 

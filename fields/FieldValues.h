@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldTable.h"
+#include "ShownFields.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "SavePreview.h"
 
 #include "Conversions.h"
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 

@@ -6,7 +6,7 @@
 //   - a header that does not fill leaves the values as they were and says
 //     which field stopped it.
 
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "Conversions.h"
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "TestFiles.h"
 

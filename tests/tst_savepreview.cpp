@@ -1,4 +1,4 @@
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "SavePreview.h"
