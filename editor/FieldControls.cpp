@@ -45,7 +45,7 @@ QString FieldTooltip(const layout::Field& field)
 
 QWidget* MakeFieldControl(const ShownField& field, QWidget* panel)
 {
-    switch (KindOf(field.conversion)) {
+    switch (ControlKindOf(field.kind)) {
     case ControlKind::Text: {
         auto* edit = new QLineEdit(panel);
         edit->setValidator(new TypingLimit(field.maxLength, edit));

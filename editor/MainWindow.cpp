@@ -124,7 +124,7 @@ void MainWindow::BuildPanels(QWidget* client)
     for (int i = 0; i < kShownFieldCount; ++i) {
         const ShownField& field = kShownFields[i];
         QFrame* panel = m_panels[int(field.panel)];
-        const ControlKind kind = KindOf(field.conversion);
+        const ControlKind kind = ControlKindOf(field.kind);
 
         // The label first, so that a long one runs under its field.
         QLabel* label = nullptr;
@@ -275,7 +275,7 @@ FieldValues MainWindow::ControlValues() const
     FieldValues values;
     for (int i = 0; i < kShownFieldCount; ++i) {
         QWidget* control = m_controls[i];
-        switch (KindOf(kShownFields[i].conversion)) {
+        switch (ControlKindOf(kShownFields[i].kind)) {
         case ControlKind::Text: values[i] = As<QLineEdit>(control)->text(); break;
         case ControlKind::List: values[i] = As<LockableComboBox>(control)->currentIndex(); break;
         case ControlKind::Date: values[i] = As<QDateTimeEdit>(control)->dateTime(); break;
@@ -288,7 +288,7 @@ void MainWindow::ShowValues(const FieldValues& values)
 {
     for (int i = 0; i < kShownFieldCount; ++i) {
         QWidget* control = m_controls[i];
-        switch (KindOf(kShownFields[i].conversion)) {
+        switch (ControlKindOf(kShownFields[i].kind)) {
         case ControlKind::Text:
             if (const auto* text = std::get_if<QString>(&values[i])) {
                 auto* edit = As<QLineEdit>(control);
@@ -312,7 +312,7 @@ void MainWindow::ShowValues(const FieldValues& values)
 void MainWindow::SetFieldsLocked(bool locked)
 {
     for (int i = 0; i < kShownFieldCount; ++i) {
-        switch (KindOf(kShownFields[i].conversion)) {
+        switch (ControlKindOf(kShownFields[i].kind)) {
         case ControlKind::Text: As<QLineEdit>(m_controls[i])->setReadOnly(locked); break;
         case ControlKind::List: As<LockableComboBox>(m_controls[i])->SetLocked(locked); break;
         case ControlKind::Date: break;  // always editable

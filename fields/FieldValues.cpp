@@ -4,7 +4,7 @@ FieldValues InitialFieldValues()
 {
     FieldValues values;
     for (int i = 0; i < kShownFieldCount; ++i) {
-        switch (KindOf(kShownFields[i].conversion)) {
+        switch (ControlKindOf(kShownFields[i].kind)) {
         case ControlKind::Text: values[i] = QString(); break;
         case ControlKind::List: values[i] = -1; break;
         case ControlKind::Date: values[i] = QDateTime(QDate(2005, 12, 20), QTime(0, 0), Qt::UTC); break;

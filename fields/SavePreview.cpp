@@ -20,7 +20,7 @@ QByteArrayView BytesAt(const HeaderBytes& bytes, const layout::Field& f)
 QString PreciseText(const HistoryHeader& header, int index, bool precise)
 {
     const ShownField& f = kShownFields[index];
-    if (precise && f.conversion == Conversion::Real)
+    if (precise && f.kind == ValueKind::Real)
         return QLocale().toString(header.*std::get<double HistoryHeader::*>(LayoutOf(f).member), 'g', 17);
     return DisplayText(header, index);
 }

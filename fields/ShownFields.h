@@ -11,13 +11,15 @@
 // from this table and FillFields/CollectFields walk it, so nothing about a
 // field is written anywhere else. Lengths are twips (15 to a pixel at 96 dpi).
 
-enum class Conversion { Integer, Real, Lot, Text, List, Period, Date };
+// What a field's stored value is to the user, which decides how it converts.
+enum class ValueKind { Integer, Real, Lot, Text, List, Period, Date };
+// The kind of control that shows a value of each kind (ControlKindOf).
 enum class ControlKind { Text, List, Date };
 enum class Panel { Left, Right };  // Frame1, Frame2
 
 struct ShownField {
     std::string_view member;  // the header field, as named in layout::kFields
-    Conversion conversion;
+    ValueKind kind;
     const char* control;      // the control's objectName
     Panel panel;
     int y;                    // the row's top inside its panel
@@ -45,18 +47,18 @@ inline constexpr const char* kComissRange[] = {"За лот", "За сделку
 inline constexpr std::array<int, 9> kPeriodMinutes = {1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
 
 namespace shown {
-using enum Conversion;
+using enum ValueKind;
 constexpr Panel L = Panel::Left;
 constexpr Panel R = Panel::Right;
 // Geometry shared by most rows: wide left-panel fields, narrow right-panel ones.
 constexpr int kLeftX = 2760, kLeftW = 1335, kRightX = 3120, kRightW = 975;
 
 inline constexpr ShownField kFields[] = {
-    // member, conversion, control, panel, y, label control, label, label width, x, width, max, entries
+    // member, kind, control, panel, y, label control, label, label width, x, width, max, entries
     {"Version", Integer, "txtMVersion", L, 240, "lblMain", "Версия", 735, kLeftX, kLeftW, 12, {}},
     {"Copyright", Text, "txtMCopyright", L, 600, "Label1", "Копирайт", 735, 1320, 2775, 64, {}},
     {"Symbol", Text, "txtMSymbol", L, 960, "Label2", "Символ", 735, kLeftX, kLeftW, 12, {}},
-    {"Period", Conversion::Period, "cmbMPeriod", L, 1320, "Label3", "Период", 855, kLeftX, kLeftW, 0, entries::kPeriod},
+    {"Period", ValueKind::Period, "cmbMPeriod", L, 1320, "Label3", "Период", 855, kLeftX, kLeftW, 0, entries::kPeriod},
     {"Model", List, "cmbMModel", L, 1680, "Label4", "Модель", 735, 1200, 2895, 0, entries::kModel},
     {"Bars", Integer, "txtMBars", L, 2040, "Label5", "Баров", 735, kLeftX, kLeftW, 12, {}},
     {"FromDate", Date, "dtFrom", L, 2400, "Label6", "Дата с", 855, kLeftX, kLeftW, 0, {}},
@@ -101,12 +103,12 @@ inline constexpr ShownField kFields[] = {
 inline constexpr std::span<const ShownField> kShownFields = shown::kFields;
 inline constexpr int kShownFieldCount = int(std::size(shown::kFields));
 
-constexpr ControlKind KindOf(Conversion c)
+constexpr ControlKind ControlKindOf(ValueKind k)
 {
-    switch (c) {
-    case Conversion::List:
-    case Conversion::Period: return ControlKind::List;
-    case Conversion::Date: return ControlKind::Date;
+    switch (k) {
+    case ValueKind::List:
+    case ValueKind::Period: return ControlKind::List;
+    case ValueKind::Date: return ControlKind::Date;
     default: return ControlKind::Text;
     }
 }
@@ -139,7 +141,7 @@ constexpr bool IsWellFormed()
         if (field.offset <= lastOffset || field.type == layout::FieldType::Bytes)
             return false;
         lastOffset = field.offset;
-        if ((KindOf(f.conversion) == ControlKind::List) == f.entries.empty())
+        if ((ControlKindOf(f.kind) == ControlKind::List) == f.entries.empty())
             return false;
         if ((f.y - 240) % 360 != 0 || f.x + f.width != 4095)
             return false;

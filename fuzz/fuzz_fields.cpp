@@ -70,7 +70,7 @@ void CheckFrom(const HeaderBytes& bytes, const FieldValues& start)
     if (!FillFields(fresh, again))
         Finding("collected values do not fill again");
     for (int i = 0; i < kShownFieldCount; ++i) {
-        if (kShownFields[i].conversion != Conversion::Text && again[i] != values[i])
+        if (kShownFields[i].kind != ValueKind::Text && again[i] != values[i])
             Finding("a shown value does not survive a save", {i, {}, {}});
     }
 }

@@ -434,9 +434,9 @@ private slots:
         h.Period = kPeriodMinutes[random2.bounded(9)];
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& f = kShownFields[i];
-            if (f.conversion == Conversion::List)
+            if (f.kind == ValueKind::List)
                 SetStored(h, i, int(random2.bounded(int(f.entries.size()) + 1)) - 1);
-            if (f.conversion == Conversion::Date)
+            if (f.kind == ValueKind::Date)
                 SetStored(h, i, random2.bounded(0, std::numeric_limits<int>::max()));
         }
         h.Quality = 0.1 + 0.2;

@@ -471,7 +471,7 @@ private slots:
     {
         FieldValues values = m_window->ControlValues();
         for (int i = 0; i < kShownFieldCount; ++i) {
-            switch (KindOf(kShownFields[i].conversion)) {
+            switch (ControlKindOf(kShownFields[i].kind)) {
             case ControlKind::Text: values[i] = QStringLiteral("v%1").arg(i); break;
             case ControlKind::List: values[i] = i % 2 ? 1 : -1; break;
             case ControlKind::Date:
