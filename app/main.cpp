@@ -7,9 +7,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    app.setWindowIcon(LoadAppIcon());
-    InstallRussianTexts(app);
-    MainWindow window;
+    app.setWindowIcon(korvane::LoadAppIcon());
+    korvane::InstallRussianTexts(app);
+    korvane::MainWindow window;
     window.show();
     return app.exec();
 }

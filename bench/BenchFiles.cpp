@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 namespace benchfiles {
 namespace {
 

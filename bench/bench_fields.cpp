@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace korvane;
+
 namespace {
 
 void BM_FillFields(benchmark::State& state)

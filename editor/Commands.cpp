@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QLineEdit>
 
+namespace korvane {
+
 namespace {
 
 const QString kAboutText = QStringLiteral(
@@ -102,3 +104,5 @@ void MainWindow::About()
 {
     m_prompts->Inform(kAboutText, {});
 }
+
+}  // namespace korvane

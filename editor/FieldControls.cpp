@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+namespace korvane {
+
 namespace {
 
 QString ByteCount(int n)
@@ -92,3 +94,5 @@ void FitBeforeField(QLabel* label, int room)
         label->setFont(narrow);
     }
 }
+
+}  // namespace korvane

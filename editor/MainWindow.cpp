@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace korvane {
+
 namespace {
 
 // Twips of the window's layout.
@@ -319,3 +321,5 @@ void MainWindow::SetFieldsLocked(bool locked)
         }
     }
 }
+
+}  // namespace korvane

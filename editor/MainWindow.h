@@ -15,6 +15,8 @@ class QAction;
 class QFrame;
 class QScrollBar;
 
+namespace korvane {
+
 // The editor window frmMain: two panels of labelled fields that scroll
 // together, the "Файл" menu and the About item, and the editor state the
 // commands work on. Lengths are laid out from twips, 15 to a pixel.
@@ -78,3 +80,5 @@ private:
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
 };
+
+}  // namespace korvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace korvane {
+
 // Limits what the user can type into a text field without cutting what the
 // program puts there: QLineEdit::setMaxLength would cut a loaded real of 17
 // characters to 12 and an unedited save would then write another number.
@@ -27,3 +29,5 @@ private:
     int m_maxLength;
     qsizetype m_limit;
 };
+
+}  // namespace korvane

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace korvane {
+
 namespace {
 
 QLocale UserLocale()
@@ -123,3 +125,5 @@ QString DateText(const QDateTime& value)
 {
     return value.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
+
+}  // namespace korvane

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace korvane {
+
 // Numbers in the user's locale (QLocale()), never with group separators.
 QString IntegerText(std::int32_t value);
 QString RealText(double value);  // general form, at most 15 significant digits
@@ -46,3 +48,5 @@ QDateTime Epoch();
 QDateTime EarliestDate();  // 1970-01-01 00:00:00
 QDateTime LatestDate();    // 2050-12-31 23:59:59
 QString DateText(const QDateTime& value);  // dd.MM.yyyy HH:mm:ss
+
+}  // namespace korvane

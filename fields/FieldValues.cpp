@@ -1,5 +1,7 @@
 #include "FieldValues.h"
 
+namespace korvane {
+
 FieldValues InitialFieldValues()
 {
     FieldValues values;
@@ -12,3 +14,5 @@ FieldValues InitialFieldValues()
     }
     return values;
 }
+
+}  // namespace korvane

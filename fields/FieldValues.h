@@ -8,6 +8,8 @@
 #include <array>
 #include <variant>
 
+namespace korvane {
+
 // The value a control holds: a text field's text, a list's position (-1 for
 // none), or a date field's date and time. Dates are naive clock readings and
 // are kept as Qt::UTC so that no time zone or daylight-saving rule applies.
@@ -16,3 +18,5 @@ using FieldValues = std::array<FieldValue, kShownFieldCount>;
 
 // What the controls hold before any file is loaded.
 FieldValues InitialFieldValues();
+
+}  // namespace korvane

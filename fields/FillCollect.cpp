@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace korvane {
+
 namespace {
 
 using H = HistoryHeader;
@@ -232,3 +234,5 @@ FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header)
     header = collected;
     return FieldStatus::Success({});
 }
+
+}  // namespace korvane

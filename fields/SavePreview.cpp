@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace korvane {
+
 namespace {
 
 QByteArrayView BytesAt(const HeaderBytes& bytes, const layout::Field& f)
@@ -79,3 +81,5 @@ QString DescribeSave(const QString& target, const HistoryHeader& header, const F
         return QStringLiteral("Ни одно поле файла не изменится.");
     return QStringLiteral("Изменится в файле:\n") + changes.join(QLatin1Char('\n'));
 }
+
+}  // namespace korvane

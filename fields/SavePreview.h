@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace korvane {
+
 // Every difference between two headers, in header order, one line each:
 // «Спрэд: 2 → 5» for a shown field, «скрытые байты 320–383» for opaque ones.
 QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& after);
@@ -14,3 +16,5 @@ QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& af
 // confirmation's details. Reads only the target's first 384 bytes and
 // changes nothing.
 QString DescribeSave(const QString& target, const HistoryHeader& header, const FieldValues& values);
+
+}  // namespace korvane

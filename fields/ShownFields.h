@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+namespace korvane {
+
 // The 42 header fields the window shows, in header order: how each converts,
 // which control shows it and where that control stands. The window is built
 // from this table and FillFields/CollectFields walk it, so nothing about a
@@ -153,3 +155,5 @@ static_assert(std::size(kFields) == 42);
 static_assert(IsWellFormed(), "shown fields must be in header order, name real fields and fill 21 rows a panel");
 static_assert(std::size(entries::kPeriod) == kPeriodMinutes.size());
 }  // namespace shown
+
+}  // namespace korvane

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace korvane;
+
 namespace {
 
 [[noreturn]] void Finding(const char* what, const FieldError& error = {})

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace korvane {
+
 namespace {
 
 constexpr auto kSize = HistoryHeader::kSize;
@@ -215,3 +217,5 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
     }
     return Status::Success({});
 }
+
+}  // namespace korvane

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace korvane {
+
 // Reads bytes 0-383 of an existing regular file. A shorter file has no
 // header and fails; nothing from offset 384 on is read.
 Result<HistoryHeader> ReadHeaderFile(const QString& path);
@@ -14,3 +16,5 @@ Result<HistoryHeader> ReadHeaderFile(const QString& path);
 // the storage device. On failure the file is left as it was found (a file
 // this call created is removed again).
 Status WriteHeaderFile(const QString& path, const HistoryHeader& header);
+
+}  // namespace korvane

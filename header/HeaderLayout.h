@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+namespace korvane {
+
 // The on-disk layout of HistoryHeader, written once: decoding, encoding and
 // the editor's tooltips all walk this table.
 namespace layout {
@@ -126,3 +128,5 @@ constexpr int IndexOf(std::string_view name)
 }
 
 }  // namespace layout
+
+}  // namespace korvane

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace korvane;
+
 namespace {
 
 int Told(const QString& text, int exitCode)

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace korvane;
+
 // Runs under the locale and time zone its registration sets (LC_ALL, TZ).
 // Tables write numbers with a point; Localised() gives the user's form.
 

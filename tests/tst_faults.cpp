@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+using namespace korvane;
+
 // Every way a read or a save can meet a hostile file system, in one table,
 // run once on the file operations and once through the window's Open, Save
 // and Save As. Each row checks that the failure is reported with its

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+using namespace korvane;
+
 namespace {
 
 HistoryHeader Sample()

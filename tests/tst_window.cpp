@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace korvane;
+
 // The window before and after a load, its geometry under resizing and
 // scrolling, and what its controls let the user do. Runs in a time zone
 // with daylight saving (TZ in the registration), where a zone-aware date
