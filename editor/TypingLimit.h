@@ -18,7 +18,6 @@ public:
 
     // Allows texts as long as `shown` (a loaded value) until the next call.
     void AllowShown(qsizetype shown) { m_limit = std::max<qsizetype>(m_maxLength, shown); }
-    qsizetype Limit() const { return m_limit; }
 
     State validate(QString& input, int&) const override
     {

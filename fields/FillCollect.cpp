@@ -80,7 +80,7 @@ FillResult FillOne(const H& header, int index)
     case ValueKind::Date: {
         const std::int32_t seconds = IntOf(header, f);
         if (seconds < 0)
-            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(EarliestDate()))));
+            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(Epoch()))));
         return FillResult::Success(Epoch().addSecs(seconds));
     }
     }

@@ -5,9 +5,7 @@
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
+#include <QLocale>
 
 namespace korvane {
 
@@ -19,12 +17,20 @@ QByteArrayView BytesAt(const HeaderBytes& bytes, const layout::Field& f)
 }
 
 // Two reals that show alike but differ in their last bits are told apart.
-QString PreciseText(const HistoryHeader& header, int index, bool precise)
+QString PreciseText(const HistoryHeader& header, int index)
 {
     const ShownField& f = kShownFields[index];
-    if (precise && f.kind == ValueKind::Real)
+    if (f.kind == ValueKind::Real)
         return QLocale().toString(header.*std::get<double HistoryHeader::*>(LayoutOf(f).member), 'g', 17);
     return DisplayText(header, index);
+}
+
+// "файл короче 384 байт" opens a sentence.
+QString Capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 }  // namespace
@@ -34,48 +40,48 @@ QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& af
     const HeaderBytes old = EncodeHeader(before);
     const HeaderBytes now = EncodeHeader(after);
     QStringList lines;
-    for (const layout::Field& f : layout::kFields) {
+    for (int row = 0; row < layout::kFieldCount; ++row) {
+        const layout::Field& f = layout::kFields[row];
         if (BytesAt(old, f) == BytesAt(now, f))
             continue;
-        if (f.type == layout::FieldType::Bytes) {
+        const int index = kShownIndexOfRow[std::size_t(row)];
+        if (index < 0) {
             lines << QStringLiteral("скрытые байты %1–%2").arg(f.offset).arg(f.offset + f.width - 1);
             continue;
         }
-        const auto shown = std::find_if(kShownFields.begin(), kShownFields.end(),
-                                        [&](const ShownField& s) { return s.member == f.name; });
-        const int index = int(shown - kShownFields.begin());
         QString from = DisplayText(before, index);
         QString to = DisplayText(after, index);
         if (from == to) {
-            from = PreciseText(before, index, true);
-            to = PreciseText(after, index, true);
+            from = PreciseText(before, index);
+            to = PreciseText(after, index);
         }
         if (from == to)
             to += QStringLiteral(" (другие байты)");
-        lines << QStringLiteral("%1: %2 → %3").arg(FieldName(*shown), from, to);
+        lines << QStringLiteral("%1: %2 → %3").arg(FieldName(kShownFields[index]), from, to);
     }
     return lines;
 }
 
-QString DescribeSave(const QString& target, const HistoryHeader& header, const FieldValues& values)
+QString DescribeSave(const QString& target, const FieldStatus& collected, const HistoryHeader& toWrite)
 {
-    HistoryHeader toWrite = header;
-    const FieldStatus collected = CollectFields(values, toWrite);
     if (!collected)
-        return QStringLiteral("Поле %1 не удаётся преобразовать, сохранение не состоится: %2")
-            .arg(QStringLiteral("«%1»").arg(FieldName(kShownFields[collected.error().field])),
-                 collected.error().description);
+        return QStringLiteral("Сохранение не состоится: %1").arg(collected.error().description);
 
-    const QFileInfo info(target);
-    if (!info.exists())
-        return QStringLiteral("Файла ещё нет: он будет создан и будет содержать только показанный заголовок.");
-    if (info.isFile() && info.size() < qint64(HistoryHeader::kSize))
-        return QStringLiteral("Файл короче %1 байт: он будет дополнен до %1 байт и будет содержать показанный заголовок.")
-            .arg(HistoryHeader::kSize);
-
-    const Result<HistoryHeader> inFile = ReadHeaderFile(target);
-    if (!inFile)
-        return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(inFile.error());
+    const Result<HistoryHeader, ReadFailure> inFile = ReadHeaderFile(target);
+    if (!inFile) {
+        const ReadFailure& failure = inFile.error();
+        switch (failure.kind) {
+        case ReadFailure::Missing:
+            return QStringLiteral("Файла ещё нет: он будет создан и будет содержать только показанный заголовок.");
+        case ReadFailure::TooShort:
+            return Capitalised(failure.description)
+                   + QStringLiteral(": он будет дополнен до %1 байт и будет содержать показанный заголовок.")
+                         .arg(HistoryHeader::kSize);
+        case ReadFailure::NotRegularFile:
+        case ReadFailure::SystemError: break;
+        }
+        return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);
+    }
     const QStringList changes = DescribeChanges(inFile.value(), toWrite);
     if (changes.isEmpty())
         return QStringLiteral("Ни одно поле файла не изменится.");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldValues.h"
+#include "FillCollect.h"
 #include "HistoryHeader.h"
 
 #include <QString>
@@ -12,9 +12,10 @@ namespace korvane {
 // «Спрэд: 2 → 5» for a shown field, «скрытые байты 320–383» for opaque ones.
 QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& after);
 
-// What a save of `values` over `header` would do to `target`, for the save
-// confirmation's details. Reads only the target's first 384 bytes and
-// changes nothing.
-QString DescribeSave(const QString& target, const HistoryHeader& header, const FieldValues& values);
+// What a save would do to `target`, for the save confirmation's details:
+// `collected` is the outcome of collecting the shown values into `toWrite`,
+// the header the save is about to write. Reads only the target's first 384
+// bytes and changes nothing.
+QString DescribeSave(const QString& target, const FieldStatus& collected, const HistoryHeader& toWrite);
 
 }  // namespace korvane

@@ -7,8 +7,9 @@
 
 namespace korvane {
 
-// The on-disk layout of HistoryHeader, written once: decoding, encoding and
-// the editor's tooltips all walk this table.
+// The on-disk layout of HistoryHeader, written once: decoding and encoding
+// walk this table, and each shown field names its row here for its member,
+// offset, width and type.
 namespace layout {
 
 enum class FieldType { Int32, Float64, Text, Bytes };

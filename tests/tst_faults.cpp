@@ -295,7 +295,7 @@ class FaultsTest : public QObject {
         } else {
             const auto read = ReadHeaderFile(s.target);
             outcome.ok = read.ok();
-            outcome.error = read.ok() ? QString() : read.error();
+            outcome.error = read.ok() ? QString() : read.error().description;
             if (read.ok())
                 outcome.bytes = EncodeHeader(read.value());
         }
@@ -452,7 +452,7 @@ private:
                 header = window->Header();
             } else {
                 const auto read = ReadHeaderFile(first);
-                QVERIFY2(read.ok(), qPrintable(read.error()));
+                QVERIFY2(read.ok(), qPrintable(read.error().description));
                 header = read.value();
             }
             if (scene.betweenReadAndWrite)
