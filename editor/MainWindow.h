@@ -31,8 +31,8 @@ public:
 
     const HistoryHeader& Header() const { return m_header; }
     const QString& TargetFile() const { return m_targetFile; }
-    // The reason the last failed Open showed after its fixed text:
-    // "Некорректная структура файла." or empty.
+    // What the last Open's failure message showed after its fixed text:
+    // "Некорректная структура файла.", or empty (also after a success).
     const QString& LoadError() const { return m_loadError; }
 
     // The 42 controls' values, in the order of kShownFields.

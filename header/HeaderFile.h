@@ -10,7 +10,7 @@ namespace korvane {
 // Why a file's header could not be read, with the text the user is shown:
 // the system's own words for Missing and SystemError.
 struct ReadFailure {
-    enum Kind { Missing, TooShort, NotRegularFile, SystemError } kind;
+    enum Kind { Missing, TooShort, NotRegularFile, SystemError } kind = SystemError;
     QString description;
 };
 
