@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 
+namespace korvane {
+
 QIcon LoadAppIcon()
 {
     // The resource holds the hicolor tree (16x16/apps/korvane.png, ...); each
@@ -13,3 +15,5 @@ QIcon LoadAppIcon()
         icon.addFile(sizes.next());
     return icon;
 }
+
+}  // namespace korvane

@@ -2,5 +2,9 @@
 
 #include <QIcon>
 
+namespace korvane {
+
 // The program's icon at every size drawn for the desktop, for its windows.
 QIcon LoadAppIcon();
+
+}  // namespace korvane

@@ -13,9 +13,9 @@ int main(int argc, char* argv[])
     const korvane::CommandLine command = korvane::ParseCommandLine(app.arguments());
     if (!command.startWindow)
         return korvane::PrintAndExit(command);
-    app.setWindowIcon(LoadAppIcon());
-    InstallRussianTexts(app);
-    MainWindow window;
+    app.setWindowIcon(korvane::LoadAppIcon());
+    korvane::InstallRussianTexts(app);
+    korvane::MainWindow window;
     window.show();
     // Opened in the shown window, so a failure's message sits over it as Open's does.
     if (command.file)

@@ -1,6 +1,7 @@
 #include "BenchFiles.h"
 
 #include "HeaderCodec.h"
+#include "SampleHeader.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,24 +13,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 namespace benchfiles {
 namespace {
 
 constexpr off_t kSparseSize = off_t(4) << 30;
 
-HistoryHeader SampleHeader()
-{
-    HistoryHeader h;
-    h.Version = 401;
-    h.Period = 60;
-    h.Quality = 90;
-    h.MinLot = 10;
-    return h;
-}
-
 void MakeFile(const std::string& path, off_t size)
 {
-    const HeaderBytes bytes = EncodeHeader(SampleHeader());
+    const HeaderBytes bytes = EncodeHeader(sample::EurUsdHour());
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool ok = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size())
                     && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;

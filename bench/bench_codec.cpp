@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+using namespace korvane;
+
 namespace {
 
 void BM_DecodeHeader(benchmark::State& state)

@@ -1,7 +1,9 @@
-#include "Fields.h"
+#include "FillCollect.h"
 #include "SampleHeader.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace korvane;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 // Our file operations beside the plain POSIX calls that any program needs
 // for the same job: the raw figures are the limit we are measured against.
 namespace {

@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QScrollBar>
 
+using namespace korvane;
+
 // Construction and first show of the editor window on the current platform
 // (offscreen unless told otherwise), beside the least a main window with a
 // menu bar costs on the same platform.

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+namespace korvane {
+
 namespace {
 
 QString ByteCount(int n)
@@ -43,41 +45,108 @@ QString FieldTooltip(const layout::Field& field)
     return QStringLiteral("Смещение %1, %2, %3").arg(field.offset).arg(ByteCount(field.width), type);
 }
 
-QWidget* MakeFieldControl(const ShownField& field, QWidget* panel)
+namespace {
+
+QLineEdit* MakeText(const ShownField& field, QWidget* panel)
 {
-    switch (KindOf(field.conversion)) {
-    case ControlKind::Text: {
-        auto* edit = new QLineEdit(panel);
-        edit->setValidator(new TypingLimit(field.maxLength, edit));
-        // A file dropped anywhere on the window opens it, fields included.
-        edit->setAcceptDrops(false);
-        return edit;
+    auto* edit = new QLineEdit(panel);
+    edit->setValidator(new TypingLimit(field.maxLength, edit));
+    // A file dropped anywhere on the window opens it, fields included.
+    edit->setAcceptDrops(false);
+    return edit;
+}
+
+LockableComboBox* MakeList(const ShownField& field, QWidget* panel)
+{
+    auto* list = new LockableComboBox(panel);
+    for (const char* entry : field.entries)
+        list->addItem(QString::fromUtf8(entry));
+    list->setCurrentIndex(-1);
+    // A wheel turn must not pull the focus into a list on its way.
+    list->setFocusPolicy(Qt::StrongFocus);
+    return list;
+}
+
+QDateTimeEdit* MakeDate(QWidget* panel)
+{
+    auto* date = new DateField(panel);
+    date->setTimeSpec(Qt::UTC);  // a naive clock: no zone, no daylight saving
+    date->setDateTimeRange(Epoch(), LatestDate());
+    date->setDisplayFormat(kDateFormat);
+    date->setCalendarPopup(true);
+    // The calendar's month and day names in Russian like the rest of the
+    // window; the shown format is fixed and has digits only.
+    date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    date->setFocusPolicy(Qt::StrongFocus);
+    if (auto* text = date->findChild<QLineEdit*>())
+        text->setAcceptDrops(false);  // a dropped file opens, as over the text fields
+    return date;
+}
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;  // clang 14 does not deduce it for aggregates
+
+}  // namespace
+
+FieldControl::FieldControl(const ShownField& field, QWidget* panel)
+{
+    switch (ControlKindOf(field.kind)) {
+    case ControlKind::Text: m_widget = MakeText(field, panel); break;
+    case ControlKind::List: m_widget = MakeList(field, panel); break;
+    case ControlKind::Date: m_widget = MakeDate(panel); break;
     }
-    case ControlKind::List: {
-        auto* list = new LockableComboBox(panel);
-        for (const char* entry : field.entries)
-            list->addItem(QString::fromUtf8(entry));
-        list->setCurrentIndex(-1);
-        // A wheel turn must not pull the focus into a list on its way.
-        list->setFocusPolicy(Qt::StrongFocus);
-        return list;
-    }
-    case ControlKind::Date: {
-        auto* date = new DateField(panel);
-        date->setTimeSpec(Qt::UTC);  // a naive clock: no zone, no daylight saving
-        date->setDateTimeRange(EarliestDate(), LatestDate());
-        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        date->setCalendarPopup(true);
-        // The calendar's month and day names in Russian like the rest of the
-        // window; the shown format is fixed and has digits only.
-        date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-        date->setFocusPolicy(Qt::StrongFocus);
-        if (auto* text = date->findChild<QLineEdit*>())
-            text->setAcceptDrops(false);  // a dropped file opens, as over the text fields
-        return date;
-    }
-    }
-    return nullptr;
+    widget()->setObjectName(QLatin1String(field.control));
+    widget()->setToolTip(FieldTooltip(LayoutOf(field)));
+}
+
+QWidget* FieldControl::widget() const
+{
+    return std::visit(Overloaded{[](std::monostate) -> QWidget* { return nullptr; },
+                                 [](auto* control) -> QWidget* { return control; }},
+                      m_widget);
+}
+
+FieldValue FieldControl::Value() const
+{
+    return std::visit(Overloaded{[](std::monostate) { return FieldValue(); },
+                                 [](QLineEdit* edit) { return FieldValue(edit->text()); },
+                                 [](LockableComboBox* list) { return FieldValue(list->currentIndex()); },
+                                 [](QDateTimeEdit* date) { return FieldValue(date->dateTime()); }},
+                      m_widget);
+}
+
+void FieldControl::Show(const FieldValue& value)
+{
+    std::visit(Overloaded{[](std::monostate) {},
+                          [&](QLineEdit* edit) {
+                              if (const auto* text = std::get_if<QString>(&value)) {
+                                  edit->findChild<TypingLimit*>()->AllowShown(text->size());
+                                  edit->setText(*text);
+                                  edit->setCursorPosition(0);  // a text wider than its field shows its start
+                              }
+                          },
+                          [&](LockableComboBox* list) {
+                              if (const auto* position = std::get_if<int>(&value))
+                                  list->setCurrentIndex(*position);
+                          },
+                          [&](QDateTimeEdit* date) {
+                              if (const auto* moment = std::get_if<QDateTime>(&value))
+                                  date->setDateTime(*moment);
+                          }},
+               m_widget);
+}
+
+void FieldControl::SetLocked(bool locked)
+{
+    std::visit(Overloaded{[](std::monostate) {},
+                          [&](QLineEdit* edit) { edit->setReadOnly(locked); },
+                          [&](LockableComboBox* list) { list->SetLocked(locked); },
+                          [](QDateTimeEdit*) {}},  // always editable
+               m_widget);
 }
 
 // A label whose text would run under its field is narrowed to end before it
@@ -92,3 +161,5 @@ void FitBeforeField(QLabel* label, int room)
         label->setFont(narrow);
     }
 }
+
+}  // namespace korvane

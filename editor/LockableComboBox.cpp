@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+namespace korvane {
+
 void LockableComboBox::showPopup()
 {
     if (!m_locked)
@@ -60,3 +62,5 @@ void LockableComboBox::wheelEvent(QWheelEvent* event)
     else
         QComboBox::wheelEvent(event);
 }
+
+}  // namespace korvane

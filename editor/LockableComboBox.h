@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace korvane {
+
 // A drop-down list that can be locked: while locked it keeps its selection
 // against mouse, keyboard and wheel, yet looks like any other list (a
 // disabled list would be greyed out and take no focus). Setting the
@@ -27,3 +29,5 @@ protected:
 private:
     bool m_locked = false;
 };
+
+}  // namespace korvane

@@ -1,13 +1,13 @@
 #include "MainWindow.h"
 
-#include "FieldControls.h"
-#include "LockableComboBox.h"
+#include "FillCollect.h"
+#include "HeaderFile.h"
 #include "QtPrompts.h"
-#include "TypingLimit.h"
+#include "SavePreview.h"
 #include "WheelRouter.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <numeric>
+
+namespace korvane {
 
 namespace {
 
@@ -34,7 +36,6 @@ constexpr int kLabelHeight = 255;
 constexpr int kLabelGap = 4;  // pixels kept free between a label's text and its field
 constexpr int kTextHeight = 285;  // text and date fields
 constexpr int kListHeight = 315;
-constexpr int kFieldRight = 4095;
 constexpr int kScrollX = 8400;
 constexpr int kScrollWidth = 255;
 
@@ -46,11 +47,11 @@ int HeightOf(ControlKind kind)
     return kind == ControlKind::List ? kListHeight : kTextHeight;
 }
 
-template <typename T>
-T* As(QWidget* control)
-{
-    return static_cast<T*>(control);
-}
+const QString kAboutText = QStringLiteral(
+    "Программа Korvane является редактором файлов истории программы MetaTrader"
+    " (https://www.metaquotes.net)\r\n"
+    "\r\n"
+    "Разработчики Korvane, korvane@example.org");
 
 }  // namespace
 
@@ -86,7 +87,9 @@ MainWindow::MainWindow(Prompts* prompts, QWidget* parent)
     resize(Px(kClientWidth), Px(kClientHeight) + menuBar()->sizeHint().height());
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && std::find(m_controls.begin(), m_controls.end(), now) != m_controls.end())
+        const bool isField = std::any_of(m_controls.begin(), m_controls.end(),
+                                         [now](const FieldControl& c) { return c.widget() == now; });
+        if (now && isField)
             BringIntoView(now);
     });
 }
@@ -124,22 +127,21 @@ void MainWindow::BuildPanels(QWidget* client)
     for (int i = 0; i < kShownFieldCount; ++i) {
         const ShownField& field = kShownFields[i];
         QFrame* panel = m_panels[int(field.panel)];
-        const ControlKind kind = KindOf(field.conversion);
+        const ControlKind kind = ControlKindOf(field.kind);
 
         // The label first, so that a long one runs under its field.
         QLabel* label = nullptr;
         if (field.labelControl) {
             label = new QLabel(QString::fromUtf8(field.label), panel);
             label->setObjectName(QLatin1String(field.labelControl));
-            FitBeforeField(label, Px(field.x - kLabelX) - kLabelGap);
+            FitBeforeField(label, Px(LeftOf(field) - kLabelX) - kLabelGap);
             // Grows to its text where the font is wider than the layout's.
             const int width = std::max(Px(field.labelWidth), label->sizeHint().width());
             label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
         }
 
-        QWidget* control = MakeFieldControl(field, panel);
-        control->setObjectName(QLatin1String(field.control));
-        control->setToolTip(FieldTooltip(LayoutOf(field)));
+        m_controls[i] = FieldControl(field, panel);
+        QWidget* control = m_controls[i].widget();
         int width = Px(field.width);
         if (kind == ControlKind::Date)  // date and time to the second need more room
             width = std::max(width, control->sizeHint().width());
@@ -148,7 +150,6 @@ void MainWindow::BuildPanels(QWidget* client)
             control->installEventFilter(router);
         if (label)
             label->setBuddy(control);
-        m_controls[i] = control;
     }
 }
 
@@ -196,7 +197,7 @@ void MainWindow::ChainTabOrder()
     });
     QList<QWidget*> chain;
     for (int index : order)
-        chain.append(m_controls[index]);
+        chain.append(m_controls[index].widget());
     chain.insert(chain.size() - 1, m_scroll);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
@@ -273,49 +274,111 @@ void MainWindow::BringIntoView(QWidget* field)
 FieldValues MainWindow::ControlValues() const
 {
     FieldValues values;
-    for (int i = 0; i < kShownFieldCount; ++i) {
-        QWidget* control = m_controls[i];
-        switch (KindOf(kShownFields[i].conversion)) {
-        case ControlKind::Text: values[i] = As<QLineEdit>(control)->text(); break;
-        case ControlKind::List: values[i] = As<LockableComboBox>(control)->currentIndex(); break;
-        case ControlKind::Date: values[i] = As<QDateTimeEdit>(control)->dateTime(); break;
-        }
-    }
+    for (int i = 0; i < kShownFieldCount; ++i)
+        values[i] = m_controls[i].Value();
     return values;
 }
 
 void MainWindow::ShowValues(const FieldValues& values)
 {
-    for (int i = 0; i < kShownFieldCount; ++i) {
-        QWidget* control = m_controls[i];
-        switch (KindOf(kShownFields[i].conversion)) {
-        case ControlKind::Text:
-            if (const auto* text = std::get_if<QString>(&values[i])) {
-                auto* edit = As<QLineEdit>(control);
-                edit->findChild<TypingLimit*>()->AllowShown(text->size());
-                edit->setText(*text);
-                edit->setCursorPosition(0);  // a text wider than its field shows its start
-            }
-            break;
-        case ControlKind::List:
-            if (const auto* position = std::get_if<int>(&values[i]))
-                As<LockableComboBox>(control)->setCurrentIndex(*position);
-            break;
-        case ControlKind::Date:
-            if (const auto* moment = std::get_if<QDateTime>(&values[i]))
-                As<QDateTimeEdit>(control)->setDateTime(*moment);
-            break;
-        }
-    }
+    for (int i = 0; i < kShownFieldCount; ++i)
+        m_controls[i].Show(values[i]);
 }
 
 void MainWindow::SetFieldsLocked(bool locked)
 {
-    for (int i = 0; i < kShownFieldCount; ++i) {
-        switch (KindOf(kShownFields[i].conversion)) {
-        case ControlKind::Text: As<QLineEdit>(m_controls[i])->setReadOnly(locked); break;
-        case ControlKind::List: As<LockableComboBox>(m_controls[i])->SetLocked(locked); break;
-        case ControlKind::Date: break;  // always editable
-        }
-    }
+    for (FieldControl& control : m_controls)
+        control.SetLocked(locked);
 }
+
+// The commands, top to bottom: Open, its load, Save, Save As, About.
+
+void MainWindow::Open()
+{
+    if (const std::optional<QString> chosen = m_prompts->ChooseFile(false))
+        OpenFile(*chosen);
+}
+
+void MainWindow::OpenFile(const QString& path)
+{
+    // Set before loading: the file chosen last is the one a later Save
+    // writes into, even when its load fails and the fields still show the
+    // file before it.
+    m_targetFile = path;
+    const Result<Done, LoadFailure> loaded = LoadHeader(path);
+    m_loadError = loaded ? QString() : loaded.error().reason;
+    if (!loaded) {
+        // The message keeps its fixed text; the details say what went wrong.
+        m_prompts->Inform(QStringLiteral("Не удалось загрузить файл! ") + m_loadError, loaded.error().details);
+        return;
+    }
+    SetFieldsLocked(false);
+    m_save->setEnabled(true);
+    m_saveAs->setEnabled(true);
+}
+
+Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
+{
+    using R = Result<Done, LoadFailure>;
+    const Result<HistoryHeader, ReadFailure> read = ReadHeaderFile(path);
+    if (!read)
+        return R::Failure({QString(), read.error().description});
+    FieldValues values;
+    if (const FieldStatus filled = FillFields(read.value(), values); !filled)
+        return R::Failure({filled.error().reason, filled.error().description});
+    m_header = read.value();
+    ShowValues(values);
+    return R::Success({});
+}
+
+void MainWindow::SaveHeader()
+{
+    // Collected once: the confirmation's details describe the very header
+    // the write then puts into the file.
+    HistoryHeader toWrite = m_header;
+    const FieldStatus collected = CollectFields(ControlValues(), toWrite);
+    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ") + m_targetFile
+                             + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
+    if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, collected, toWrite)))
+        return;
+
+    const QString failed = QStringLiteral("При сохранении произошла ошибка: ");
+    if (!collected) {
+        m_prompts->Inform(failed + collected.error().description, {});
+        const int field = collected.error().field;
+        if (field >= 0 && field < kShownFieldCount)
+            PointAt(m_controls[field].widget());
+        return;
+    }
+    if (const Status written = WriteHeaderFile(m_targetFile, toWrite); !written) {
+        m_prompts->Inform(failed + written.error(), {});
+        return;
+    }
+    m_header = toWrite;
+}
+
+void MainWindow::SaveAs()
+{
+    const std::optional<QString> chosen = m_prompts->ChooseFile(true);
+    if (!chosen)
+        return;
+    m_targetFile = *chosen;
+    SaveHeader();
+}
+
+// Puts the user on a field that needs mending: in view, focused, its text
+// selected for retyping.
+void MainWindow::PointAt(QWidget* field)
+{
+    BringIntoView(field);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
+void MainWindow::About()
+{
+    m_prompts->Inform(kAboutText, {});
+}
+
+}  // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldControls.h"
 #include "FieldValues.h"
 #include "HistoryHeader.h"
 #include "Prompts.h"
@@ -15,6 +16,8 @@ class QAction;
 class QFrame;
 class QScrollBar;
 
+namespace korvane {
+
 // The editor window frmMain: two panels of labelled fields that scroll
 // together, the "Файл" menu and the About item, and the editor state the
 // commands work on. Lengths are laid out from twips, 15 to a pixel.
@@ -28,6 +31,8 @@ public:
 
     const HistoryHeader& Header() const { return m_header; }
     const QString& TargetFile() const { return m_targetFile; }
+    // What the last Open's failure message showed after its fixed text:
+    // "Некорректная структура файла.", or empty (also after a success).
     const QString& LoadError() const { return m_loadError; }
 
     // The 42 controls' values, in the order of kShownFields.
@@ -37,11 +42,18 @@ public:
     // Read-only state of every text field and list; date fields have none.
     void SetFieldsLocked(bool locked);
 
+    // Why a load failed: the reason the message shows after its fixed text
+    // (see LoadError) and the details that say what went wrong.
+    struct LoadFailure {
+        QString reason;
+        QString details;
+    };
     // Reads and shows the header of `path`. All or nothing: on failure the
-    // header and every control stay as they were; the error tells why.
-    Status LoadHeader(const QString& path);
-    // Confirms, collects the controls into the header and writes it into
-    // TargetFile, reporting any failure to the user.
+    // header and every control stay as they were.
+    Result<Done, LoadFailure> LoadHeader(const QString& path);
+    // Collects the controls, confirms, and writes the collected header into
+    // TargetFile, reporting any failure to the user. Header changes only
+    // once the write succeeded.
     void SaveHeader();
 
     // Menu commands.
@@ -72,9 +84,11 @@ private:
     QString m_targetFile;
     QString m_loadError;
 
-    std::array<QWidget*, kShownFieldCount> m_controls{};
+    std::array<FieldControl, kShownFieldCount> m_controls{};
     std::array<QFrame*, 2> m_panels{};
     QScrollBar* m_scroll = nullptr;
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
 };
+
+}  // namespace korvane

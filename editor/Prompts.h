@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace korvane {
+
 // Everything the commands ask or tell the user, so that the commands can be
 // driven without a modal dialog blocking them. Every box is titled "Korvane";
 // `details`, when not empty, is shown as the box's detailed text.
@@ -21,3 +23,5 @@ public:
     // A message with an OK button and no icon.
     virtual void Inform(const QString& text, const QString& details) = 0;
 };
+
+}  // namespace korvane

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QMessageBox>
 
+namespace korvane {
+
 namespace {
 
 const QString kTitle = QStringLiteral("Korvane");
@@ -50,3 +52,5 @@ void QtPrompts::Inform(const QString& text, const QString& details)
     Prepare(box, text, details);
     box.exec();
 }
+
+}  // namespace korvane

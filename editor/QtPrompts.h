@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace korvane {
+
 // The prompts as the user sees them: QFileDialog and QMessageBox, modal to
 // the window.
 class QtPrompts : public Prompts {
@@ -17,3 +19,5 @@ public:
 private:
     QWidget* m_window;
 };
+
+}  // namespace korvane

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace korvane {
+
 namespace {
 
 // The few message-box texts our boxes show, for systems without Qt's
@@ -39,3 +41,5 @@ void InstallRussianTexts(QCoreApplication& app)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTexts);
 }
+
+}  // namespace korvane

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace korvane {
+
 // Limits what the user can type into a text field without cutting what the
 // program puts there: QLineEdit::setMaxLength would cut a loaded real of 17
 // characters to 12 and an unedited save would then write another number.
@@ -16,7 +18,6 @@ public:
 
     // Allows texts as long as `shown` (a loaded value) until the next call.
     void AllowShown(qsizetype shown) { m_limit = std::max<qsizetype>(m_maxLength, shown); }
-    qsizetype Limit() const { return m_limit; }
 
     State validate(QString& input, int&) const override
     {
@@ -27,3 +28,5 @@ private:
     int m_maxLength;
     qsizetype m_limit;
 };
+
+}  // namespace korvane

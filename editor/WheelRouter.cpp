@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace korvane {
+
 namespace {
 
 bool TakesWheel(QObject* watched)
@@ -37,3 +39,5 @@ bool WheelRouter::eventFilter(QObject* watched, QEvent* event)
     wheel->accept();
     return true;
 }
+
+}  // namespace korvane

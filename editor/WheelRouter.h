@@ -4,6 +4,8 @@
 
 class QScrollBar;
 
+namespace korvane {
+
 // Turns the mouse wheel over the panels into scrolling. Installed on the
 // panels and on every list and date field: a list or date field takes the
 // wheel only while it has the focus (and a list only while unlocked), so
@@ -19,3 +21,5 @@ protected:
 private:
     QScrollBar* m_scroll;
 };
+
+}  // namespace korvane

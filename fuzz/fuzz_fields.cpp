@@ -6,7 +6,7 @@
 //   - a header that does not fill leaves the values as they were and says
 //     which field stopped it.
 
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using namespace korvane;
 
 namespace {
 
@@ -70,7 +72,7 @@ void CheckFrom(const HeaderBytes& bytes, const FieldValues& start)
     if (!FillFields(fresh, again))
         Finding("collected values do not fill again");
     for (int i = 0; i < kShownFieldCount; ++i) {
-        if (kShownFields[i].conversion != Conversion::Text && again[i] != values[i])
+        if (kShownFields[i].kind != ValueKind::Text && again[i] != values[i])
             Finding("a shown value does not survive a save", {i, {}, {}});
     }
 }

@@ -6,6 +6,8 @@
 #include <bit>
 #include <type_traits>
 
+namespace korvane {
+
 namespace {
 
 // Integers and reals go through their unsigned bit pattern so that the byte
@@ -65,3 +67,5 @@ HeaderBytes EncodeHeader(const HistoryHeader& header)
         std::visit([&](auto ptr) { Store(header.*ptr, bytes.data() + field.offset); }, field.member);
     return bytes;
 }
+
+}  // namespace korvane

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace korvane {
+
 namespace {
 
 constexpr auto kSize = HistoryHeader::kSize;
@@ -142,27 +144,33 @@ int SyncFolderOf(const QString& path)
 
 }  // namespace
 
-Result<HistoryHeader> ReadHeaderFile(const QString& path)
+Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path)
 {
-    using R = Result<HistoryHeader>;
+    using R = Result<HistoryHeader, ReadFailure>;
+    auto failed = [](ReadFailure::Kind kind, const QString& description) {
+        return R::Failure({kind, description});
+    };
+    auto systemError = [&](int error) {
+        return failed(error == ENOENT ? ReadFailure::Missing : ReadFailure::SystemError, SystemError(error));
+    };
     Descriptor file(OpenPath(QFile::encodeName(path), O_RDONLY));
     if (!file.valid())
-        return R::Failure(SystemError(errno));
+        return systemError(errno);
 
     bool isRegular = false;
     if (RegularFileSize(file.get(), isRegular) < 0)
-        return R::Failure(SystemError(errno));
+        return systemError(errno);
     if (!isRegular)
-        return R::Failure(NotRegularFile());
+        return failed(ReadFailure::NotRegularFile, NotRegularFile());
 
     HeaderBytes bytes{};
     const ssize_t got = ReadAtStart(file.get(), bytes.data(), kSize);
     if (got < 0)
-        return R::Failure(SystemError(errno));
+        return systemError(errno);
     if (std::size_t(got) < kSize)
-        return R::Failure(TooShort());
+        return failed(ReadFailure::TooShort, TooShort());
     if (const int error = file.close())
-        return R::Failure(SystemError(error));
+        return systemError(error);
     return R::Success(DecodeHeader(bytes));
 }
 
@@ -215,3 +223,5 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
     }
     return Status::Success({});
 }
+
+}  // namespace korvane

@@ -5,8 +5,11 @@
 #include <string_view>
 #include <variant>
 
-// The on-disk layout of HistoryHeader, written once: decoding, encoding and
-// the editor's tooltips all walk this table.
+namespace korvane {
+
+// The on-disk layout of HistoryHeader, written once: decoding and encoding
+// walk this table, and each shown field names its row here for its member,
+// offset, width and type.
 namespace layout {
 
 enum class FieldType { Int32, Float64, Text, Bytes };
@@ -126,3 +129,5 @@ constexpr int IndexOf(std::string_view name)
 }
 
 }  // namespace layout
+
+}  // namespace korvane

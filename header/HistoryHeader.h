@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace korvane {
+
 // The 384-byte header at the start of a MetaTrader history file, field by
 // field. Text fields hold their raw 8-bit bytes; turning them into shown
 // text is the editor's business. Value-initialised, every byte is zero.
@@ -65,3 +67,5 @@ struct HistoryHeader {
 };
 
 using HeaderBytes = std::array<std::uint8_t, HistoryHeader::kSize>;
+
+}  // namespace korvane

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+namespace korvane {
+
 // The outcome of an operation: a value, or the reason it could not be had.
 // Nothing throws across our modules; failures travel as values.
 template <typename T, typename E = QString>
@@ -27,3 +29,5 @@ private:
 
 struct Done {};
 using Status = Result<Done>;
+
+}  // namespace korvane

@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# Builds the conversion fuzzer with clang and runs it from the seed corpus in
-# fuzz/corpus, half the time under a Russian locale and Moscow's clock, half
-# under an English one and New York's, so both decimal separators and a
-# daylight-saving zone are in play. Any finding fails the run and leaves its
-# input in the build folder's findings/.
-# Usage: scripts/fuzz.sh [seconds, default 60] [build folder, default build-fuzz]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# Builds the conversion fuzzer with clang in build-fuzz and runs it from the
+# seed corpus in fuzz/corpus, half the time under a Russian locale and
+# Moscow's clock, half under an English one and New York's, so both decimal
+# separators and a daylight-saving zone are in play. Any finding fails the
+# run and leaves its input in build-fuzz/findings/.
+# Usage: scripts/fuzz.sh [seconds, default 60]
+source "$(dirname "$0")/lib.sh"
 seconds=${1:-60}
-build=${2:-build-fuzz}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_fields
+build=build-fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as made.
 mkdir -p "$build/corpus" "$build/findings"

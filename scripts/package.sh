@@ -3,15 +3,14 @@
 # package build-package/korvane_<version>_<arch>.deb (or in the build
 # directory given as the first argument) and checks it with lintian, which
 # must report no error and no warning.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies;
 # desktop-file-validate checks the menu entry before it goes in.
 bash scripts/setup.sh dpkg-dev file desktop-file-utils lintian
 desktop-file-validate dist/korvane.desktop
 build=${1:-build-package}
 # Only the program goes into the package, so only the program is built.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --preset release -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" --target korvane
 (cd "$build" && cpack -G DEB)
 deb=$(ls -t "$build"/korvane_*.deb | head -n 1)

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvane and opens the editor.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target korvane
-exec ./build/app/korvane
+# Installs what is missing, builds Korvane in Release and opens the editor.
+source "$(dirname "$0")/lib.sh"
+cmake --preset release >/dev/null
+cmake --build --preset release
+exec ./build-release/app/korvane

@@ -4,14 +4,12 @@
 # under the save confirmation. The pictures go into the folder given
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-out=$(realpath -m "${1:-$build/screenshots}")
+source "$(dirname "$0")/lib.sh"
+out=$(realpath -m "${1:-build/screenshots}")
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing: apt-get install xvfb" >&2; exit 1; }
 mkdir -p "$out" docs
-cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target korvane_screenshots
+cmake --preset default >/dev/null
+cmake --build --preset default --target korvane_screenshots
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    "$build/tests/korvane_screenshots" "$out"
+    build/tests/korvane_screenshots "$out"
 cp "$out/window.png" docs/window.png

@@ -12,6 +12,8 @@
 
 namespace sample {
 
+using korvane::HistoryHeader;
+
 template <std::size_t N>
 void SetText(HistoryHeader::Bytes<N>& field, const char* text)
 {

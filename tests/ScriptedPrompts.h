@@ -7,7 +7,7 @@
 #include <deque>
 
 // Answers the commands' questions from a script and keeps what was said.
-class ScriptedPrompts : public Prompts {
+class ScriptedPrompts : public korvane::Prompts {
 public:
     std::deque<std::optional<QString>> files;  // one per file dialog
     std::deque<bool> answers;                  // one per confirmation

@@ -52,15 +52,15 @@ inline QString SystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-inline QByteArray ToByteArray(const HeaderBytes& bytes)
+inline QByteArray ToByteArray(const korvane::HeaderBytes& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // The 384 bytes a file holds for `header`.
-inline QByteArray Encoded(const HistoryHeader& header)
+inline QByteArray Encoded(const korvane::HistoryHeader& header)
 {
-    return ToByteArray(EncodeHeader(header));
+    return ToByteArray(korvane::EncodeHeader(header));
 }
 
 }  // namespace testfiles

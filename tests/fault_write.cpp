@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace korvane;
+
 namespace {
 
 int Told(const QString& text, int exitCode)
@@ -29,7 +31,7 @@ int SaveDirectly(const QString& target, const QString& source)
 {
     const auto read = ReadHeaderFile(source);
     if (!read.ok())
-        return Told(read.error(), 2);
+        return Told(read.error().description, 2);
     const Status written = WriteHeaderFile(target, read.value());
     return written.ok() ? 0 : Told(written.error(), 1);
 }

@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+using namespace korvane;
+
 namespace {
 
 // Picks the sample in the file dialog; asks through the real message box.

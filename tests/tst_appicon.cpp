@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace korvane;
+
 // The window icon comes from the compiled-in resource; a size missing there
 // would be scaled from another one and look blurred in title bars and docks.
 class TestAppIcon : public QObject

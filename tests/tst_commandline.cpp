@@ -14,6 +14,7 @@
 // `korvane [FILE]`: what each command line asks for, what the program
 // prints and exits with, and a file named there opening as Open opens it.
 
+using namespace korvane;
 using namespace testfiles;
 using korvane::CommandLine;
 using korvane::ParseCommandLine;

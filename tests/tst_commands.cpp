@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+using namespace korvane;
+
 // The file commands on real files in a temporary folder, with scripted
 // answers in place of the dialogs; and the real dialogs once each.
 

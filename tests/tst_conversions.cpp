@@ -1,5 +1,5 @@
 #include "Conversions.h"
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "TestFiles.h"
 
@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+
+using namespace korvane;
 
 // Runs under the locale and time zone its registration sets (LC_ALL, TZ).
 // Tables write numbers with a point; Localised() gives the user's form.
@@ -434,9 +436,9 @@ private slots:
         h.Period = kPeriodMinutes[random2.bounded(9)];
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& f = kShownFields[i];
-            if (f.conversion == Conversion::List)
+            if (f.kind == ValueKind::List)
                 SetStored(h, i, int(random2.bounded(int(f.entries.size()) + 1)) - 1);
-            if (f.conversion == Conversion::Date)
+            if (f.kind == ValueKind::Date)
                 SetStored(h, i, random2.bounded(0, std::numeric_limits<int>::max()));
         }
         h.Quality = 0.1 + 0.2;

@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+using namespace korvane;
+
 // Every way a read or a save can meet a hostile file system, in one table,
 // run once on the file operations and once through the window's Open, Save
 // and Save As. Each row checks that the failure is reported with its
@@ -293,7 +295,7 @@ class FaultsTest : public QObject {
         } else {
             const auto read = ReadHeaderFile(s.target);
             outcome.ok = read.ok();
-            outcome.error = read.ok() ? QString() : read.error();
+            outcome.error = read.ok() ? QString() : read.error().description;
             if (read.ok())
                 outcome.bytes = EncodeHeader(read.value());
         }
@@ -450,7 +452,7 @@ private:
                 header = window->Header();
             } else {
                 const auto read = ReadHeaderFile(first);
-                QVERIFY2(read.ok(), qPrintable(read.error()));
+                QVERIFY2(read.ok(), qPrintable(read.error().description));
                 header = read.value();
             }
             if (scene.betweenReadAndWrite)

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace korvane;
+
 // What the window tells the user around a save or a failed load, and the
 // files it takes by drag and drop.
 

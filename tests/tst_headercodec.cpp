@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace korvane;
+
 namespace {
 
 HeaderBytes ToHeaderBytes(const QByteArray& data)

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace korvane;
+
 using namespace testfiles;
 
 namespace {
@@ -70,7 +72,7 @@ private slots:
         const QString file = path(QStringLiteral("Файл истории EURUSD 60.hst"));
         QVERIFY(WriteFile(file, Encoded(SampleHeader()) + QByteArray(1000, 'x')));
         const auto read = ReadHeaderFile(file);
-        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QVERIFY2(read.ok(), qPrintable(read.error().description));
         QCOMPARE(Encoded(read.value()), Encoded(SampleHeader()));
 
         HistoryHeader changed = read.value();
@@ -83,19 +85,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("383 bytes") << "short.hst" << "файл короче 384 байт";
-        QTest::newRow("empty") << "empty.hst" << "файл короче 384 байт";
-        QTest::newRow("missing") << "missing.hst" << SystemText(ENOENT);
-        QTest::newRow("directory") << "folder" << "это не обычный файл";
-        QTest::newRow("fifo") << "fifo" << "это не обычный файл";
+        QTest::addColumn<int>("kind");
+        QTest::newRow("383 bytes") << "short.hst" << "файл короче 384 байт" << int(ReadFailure::TooShort);
+        QTest::newRow("empty") << "empty.hst" << "файл короче 384 байт" << int(ReadFailure::TooShort);
+        QTest::newRow("missing") << "missing.hst" << SystemText(ENOENT) << int(ReadFailure::Missing);
+        QTest::newRow("directory") << "folder" << "это не обычный файл" << int(ReadFailure::NotRegularFile);
+        QTest::newRow("fifo") << "fifo" << "это не обычный файл" << int(ReadFailure::NotRegularFile);
     }
     void readFailsWithDescription()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
+        QFETCH(int, kind);
         const auto read = ReadHeaderFile(path(name));
         QVERIFY(!read.ok());
-        QVERIFY2(read.error().contains(expected), qPrintable(read.error()));
+        QVERIFY2(read.error().description.contains(expected), qPrintable(read.error().description));
+        QCOMPARE(int(read.error().kind), kind);
     }
 
     void writeFailsWithoutChangingAnything_data()

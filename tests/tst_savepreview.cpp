@@ -1,4 +1,4 @@
-#include "Fields.h"
+#include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "SavePreview.h"
@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <cstring>
+
+using namespace korvane;
 
 namespace {
 
@@ -27,6 +29,14 @@ FieldValues Shown(const HistoryHeader& h)
     if (!FillFields(h, values))
         qFatal("sample does not fill");
     return values;
+}
+
+// The confirmation's details for a save of `values` over `header`.
+QString Preview(const QString& target, const HistoryHeader& header, const FieldValues& values)
+{
+    HistoryHeader toWrite = header;
+    const FieldStatus collected = CollectFields(values, toWrite);
+    return DescribeSave(target, collected, toWrite);
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ private slots:
         FieldValues values = Shown(Sample());
         values[IndexOfControl("txtMSpred")] = QStringLiteral("5");
         values[IndexOfControl("cmbMPeriod")] = 6;
-        const QString details = DescribeSave(file, Sample(), values);
+        const QString details = Preview(file, Sample(), values);
         QCOMPARE(details, QStringLiteral("Изменится в файле:\nПериод: H1 → D1\nСпрэд: 2 → 5"));
         QCOMPARE(ReadHeaderFile(file).value().Spred, 2);  // a preview writes nothing
     }
@@ -58,7 +68,7 @@ private slots:
     void uneditedHeaderChangesNothing()
     {
         const QString file = fileHolding(Sample(), "unedited.hst");
-        QCOMPARE(DescribeSave(file, Sample(), Shown(Sample())), QStringLiteral("Ни одно поле файла не изменится."));
+        QCOMPARE(Preview(file, Sample(), Shown(Sample())), QStringLiteral("Ни одно поле файла не изменится."));
     }
 
     void comparesWithTheTargetFile()
@@ -69,7 +79,7 @@ private slots:
         other.Quality = 0.3;
         other.OpaqueTail[63] = 1;
         const QString file = fileHolding(other, "other.hst");
-        const QString details = DescribeSave(file, Sample(), Shown(Sample()));
+        const QString details = Preview(file, Sample(), Shown(Sample()));
         const QStringList lines = details.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[1], QStringLiteral("Символ: «GBPUSD» → «EURUSD»"));
@@ -94,7 +104,7 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("target-%1").arg(QTest::currentDataTag()));
         if (size >= 0)
             QVERIFY(testfiles::WriteFile(file, QByteArray(size, 'x')));
-        const QString details = DescribeSave(file, Sample(), Shown(Sample()));
+        const QString details = Preview(file, Sample(), Shown(Sample()));
         QVERIFY2(details.startsWith(starts), qPrintable(details));
     }
 
@@ -103,8 +113,8 @@ private slots:
         const QString file = fileHolding(Sample(), "bad.hst");
         FieldValues values = Shown(Sample());
         values[IndexOfControl("txtMBars")] = QStringLiteral("abc");
-        QCOMPARE(DescribeSave(file, Sample(), values),
-                 QStringLiteral("Поле «Баров» не удаётся преобразовать, сохранение не состоится: «Баров»: «abc» — не число"));
+        QCOMPARE(Preview(file, Sample(), values),
+                 QStringLiteral("Сохранение не состоится: «Баров»: «abc» — не число"));
     }
 
     void valuesNoControlShowsAppearAsNumbers()

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace korvane;
+
 // The window before and after a load, its geometry under resizing and
 // scrolling, and what its controls let the user do. Runs in a time zone
 // with daylight saving (TZ in the registration), where a zone-aware date
@@ -471,7 +473,7 @@ private slots:
     {
         FieldValues values = m_window->ControlValues();
         for (int i = 0; i < kShownFieldCount; ++i) {
-            switch (KindOf(kShownFields[i].conversion)) {
+            switch (ControlKindOf(kShownFields[i].kind)) {
             case ControlKind::Text: values[i] = QStringLiteral("v%1").arg(i); break;
             case ControlKind::List: values[i] = i % 2 ? 1 : -1; break;
             case ControlKind::Date:

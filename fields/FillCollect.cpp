@@ -1,10 +1,12 @@
-#include "Fields.h"
+#include "FillCollect.h"
 
 #include "Conversions.h"
 
 #include <QLocale>
 
 #include <limits>
+
+namespace korvane {
 
 namespace {
 
@@ -61,13 +63,13 @@ FillResult FillList(int index, std::int32_t stored, int entryCount)
 FillResult FillOne(const H& header, int index)
 {
     const ShownField& f = kShownFields[index];
-    switch (f.conversion) {
-    case Conversion::Integer: return FillResult::Success(IntegerText(IntOf(header, f)));
-    case Conversion::Real: return FillResult::Success(RealText(RealOf(header, f)));
-    case Conversion::Lot: return FillResult::Success(LotText(IntOf(header, f)));
-    case Conversion::Text: return FillResult::Success(DecodeText(BytesOf(header, f)));
-    case Conversion::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
-    case Conversion::Period: {
+    switch (f.kind) {
+    case ValueKind::Integer: return FillResult::Success(IntegerText(IntOf(header, f)));
+    case ValueKind::Real: return FillResult::Success(RealText(RealOf(header, f)));
+    case ValueKind::Lot: return FillResult::Success(LotText(IntOf(header, f)));
+    case ValueKind::Text: return FillResult::Success(DecodeText(BytesOf(header, f)));
+    case ValueKind::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
+    case ValueKind::Period: {
         const std::int32_t minutes = IntOf(header, f);
         const Result<int> position = ShowPeriod(minutes);
         if (!position)
@@ -75,10 +77,10 @@ FillResult FillOne(const H& header, int index)
                 Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), position.error()));
         return FillResult::Success(position.value());
     }
-    case Conversion::Date: {
+    case ValueKind::Date: {
         const std::int32_t seconds = IntOf(header, f);
         if (seconds < 0)
-            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(EarliestDate()))));
+            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(Epoch()))));
         return FillResult::Success(Epoch().addSecs(seconds));
     }
     }
@@ -104,16 +106,16 @@ FieldStatus CollectNumber(const QString& text, int index, H& header)
     const ParsedNumber number = ParseNumber(text);
     const QString quoted = Quoted(text);
     if (number.status == ParsedNumber::NotANumber
-        || (f.conversion != Conversion::Real && std::isnan(number.value)))
+        || (f.kind != ValueKind::Real && std::isnan(number.value)))
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — не число")));
     if (number.status == ParsedNumber::Overflow)
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — вне диапазона вещественных чисел")));
 
-    if (f.conversion == Conversion::Real) {
+    if (f.kind == ValueKind::Real) {
         RealOf(header, f) = number.value;
         return FieldStatus::Success({});
     }
-    const bool lot = f.conversion == Conversion::Lot;
+    const bool lot = f.kind == ValueKind::Lot;
     const RoundedInteger rounded = RoundToInt32(lot ? number.value * 100 : number.value);
     if (!rounded.fits) {
         const QString range = lot ? RangeText(kIntMin / 100, kIntMax / 100, 2) : RangeText(kIntMin, kIntMax, 0);
@@ -140,14 +142,14 @@ FieldStatus CollectDate(const QDateTime& value, int index, H& header)
 FieldStatus CollectOne(const FieldValue& value, int index, H& header)
 {
     const ShownField& f = kShownFields[index];
-    switch (f.conversion) {
-    case Conversion::Integer:
-    case Conversion::Real:
-    case Conversion::Lot: return CollectNumber(std::get<QString>(value), index, header);
-    case Conversion::Text: EncodeText(std::get<QString>(value), BytesOf(header, f)); break;
-    case Conversion::List: IntOf(header, f) = std::get<int>(value); break;
-    case Conversion::Period: IntOf(header, f) = ReadPeriod(std::get<int>(value)); break;
-    case Conversion::Date: return CollectDate(std::get<QDateTime>(value), index, header);
+    switch (f.kind) {
+    case ValueKind::Integer:
+    case ValueKind::Real:
+    case ValueKind::Lot: return CollectNumber(std::get<QString>(value), index, header);
+    case ValueKind::Text: EncodeText(std::get<QString>(value), BytesOf(header, f)); break;
+    case ValueKind::List: IntOf(header, f) = std::get<int>(value); break;
+    case ValueKind::Period: IntOf(header, f) = ReadPeriod(std::get<int>(value)); break;
+    case ValueKind::Date: return CollectDate(std::get<QDateTime>(value), index, header);
     }
     return FieldStatus::Success({});
 }
@@ -171,9 +173,9 @@ QString DisplayText(const HistoryHeader& header, int index)
     if (!shown)
         return QString::number(IntOf(header, f));  // only int32 fields can fail to show
     const FieldValue& value = shown.value();
-    switch (KindOf(f.conversion)) {
+    switch (ControlKindOf(f.kind)) {
     case ControlKind::Text: {
-        if (f.conversion != Conversion::Text)
+        if (f.kind != ValueKind::Text)
             return std::get<QString>(value);
         QString text = std::get<QString>(value);
         while (text.endsWith(QLatin1Char(' ')))  // the padding a save adds
@@ -232,3 +234,5 @@ FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header)
     header = collected;
     return FieldStatus::Success({});
 }
+
+}  // namespace korvane

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace korvane {
+
 namespace {
 
 QLocale UserLocale()
@@ -109,11 +111,6 @@ QDateTime Epoch()
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-QDateTime EarliestDate()
-{
-    return Epoch();
-}
-
 QDateTime LatestDate()
 {
     return QDateTime(QDate(2050, 12, 31), QTime(23, 59, 59), Qt::UTC);
@@ -121,5 +118,7 @@ QDateTime LatestDate()
 
 QString DateText(const QDateTime& value)
 {
-    return value.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return value.toString(kDateFormat);
 }
+
+}  // namespace korvane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "FieldTable.h"
+#include "ShownFields.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <array>
 #include <variant>
+
+namespace korvane {
 
 // The value a control holds: a text field's text, a list's position (-1 for
 // none), or a date field's date and time. Dates are naive clock readings and
@@ -16,3 +18,5 @@ using FieldValues = std::array<FieldValue, kShownFieldCount>;
 
 // What the controls hold before any file is loaded.
 FieldValues InitialFieldValues();
+
+}  // namespace korvane

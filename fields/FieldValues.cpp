@@ -1,10 +1,12 @@
 #include "FieldValues.h"
 
+namespace korvane {
+
 FieldValues InitialFieldValues()
 {
     FieldValues values;
     for (int i = 0; i < kShownFieldCount; ++i) {
-        switch (KindOf(kShownFields[i].conversion)) {
+        switch (ControlKindOf(kShownFields[i].kind)) {
         case ControlKind::Text: values[i] = QString(); break;
         case ControlKind::List: values[i] = -1; break;
         case ControlKind::Date: values[i] = QDateTime(QDate(2005, 12, 20), QTime(0, 0), Qt::UTC); break;
@@ -12,3 +14,5 @@ FieldValues InitialFieldValues()
     }
     return values;
 }
+
+}  // namespace korvane

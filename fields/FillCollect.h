@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace korvane {
+
 // Why filling or collecting stopped, and at which shown field.
 struct FieldError {
     int field = -1;      // index into kShownFields
@@ -42,3 +44,5 @@ QString FieldName(const ShownField& field);
 QString DisplayText(const HistoryHeader& header, int index);
 
 inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");
+
+}  // namespace korvane

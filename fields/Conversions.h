@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace korvane {
+
 // Numbers in the user's locale (QLocale()), never with group separators.
 QString IntegerText(std::int32_t value);
 QString RealText(double value);  // general form, at most 15 significant digits
@@ -42,7 +44,10 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes);
 
 // Dates are seconds since 1970-01-01 00:00:00 on a naive clock; they are
 // handled as Qt::UTC so that no time zone or daylight-saving rule applies.
-QDateTime Epoch();
-QDateTime EarliestDate();  // 1970-01-01 00:00:00
-QDateTime LatestDate();    // 2050-12-31 23:59:59
-QString DateText(const QDateTime& value);  // dd.MM.yyyy HH:mm:ss
+QDateTime Epoch();       // 1970-01-01 00:00:00, also the earliest date shown
+QDateTime LatestDate();  // 2050-12-31 23:59:59
+// How a date is shown, in the date fields and in every text that names one.
+inline const QString kDateFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+QString DateText(const QDateTime& value);
+
+}  // namespace korvane
