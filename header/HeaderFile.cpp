@@ -1,143 +1,178 @@
 #include "HeaderFile.h"
 
 #include "HeaderCodec.h"
+#include "PosixCalls.h"
+#include "SaveRules.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+using namespace korvane;
+using namespace korvane::posix;
 
 namespace {
 
 constexpr auto kSize = HistoryHeader::kSize;
 
-QString SystemError(int error)
+QByteArray Bytes(const std::uint8_t* data, std::size_t size)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-QString NotRegularFile()
+// Undoes what a failed save did to a file it found, as far as that harms
+// nobody, and says what is left.
+QString UndoInFile(int fd, const SaveAttempt& attempt, const QString& systemText)
 {
-    return QStringLiteral("это не обычный файл (папка, канал или устройство)");
+    FileNow now;
+    FileFacts facts;
+    HeaderBytes head{};
+    const ssize_t got = FactsOf(fd, facts) == 0 ? ReadAtStart(fd, head.data(), kSize) : -1;
+    if (got < 0)
+        return SaveFailureText(systemText, UndoFailedNote(SystemText(errno)));
+    now.size = facts.size;
+    now.head = Bytes(head.data(), std::size_t(got));
+
+    const UndoPlan plan = PlanUndo(attempt, now);
+    int error = 0;
+    std::size_t done = 0;
+    if (plan.putBack)
+        error = WriteAtStart(fd, reinterpret_cast<const std::uint8_t*>(attempt.headBefore.constData()),
+                             std::size_t(attempt.headBefore.size()), done);
+    if (error == 0 && plan.shorten && ::ftruncate(fd, attempt.sizeBefore) != 0)
+        error = errno;
+    if (error != 0)
+        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
+    if (plan.putBack)
+        SyncData(fd);
+    return SaveFailureText(systemText, plan.note);
 }
 
-QString TooShort()
+// A file this save made under its name: removed only while the name still
+// refers to it and it holds nothing but this save's bytes.
+QString UndoCreated(int fd, const QByteArray& name, const FileFacts& made, const SaveAttempt& attempt,
+                    const QString& systemText)
 {
-    return QStringLiteral("файл короче %1 байт").arg(kSize);
+    FileNow now;
+    FileFacts atName;
+    FileFacts facts;
+    now.sameFile = FactsOfName(name, atName) == 0 && atName.device == made.device && atName.inode == made.inode;
+    HeaderBytes head{};
+    const ssize_t got = FactsOf(fd, facts) == 0 ? ReadAtStart(fd, head.data(), kSize) : -1;
+    if (got < 0)
+        return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
+    now.size = facts.size;
+    now.head = Bytes(head.data(), std::size_t(got));
+    const UndoPlan plan = PlanUndo(attempt, now);
+    if (plan.remove && ::unlink(name.constData()) != 0)
+        return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
+    return SaveFailureText(systemText, plan.note);
 }
 
-// Closes on every path; the owner may still close early to see the result.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { if (m_fd >= 0) ::close(m_fd); }
+// Writes the header at offset 0 and makes it durable; `attempt.written`
+// counts what reached the file. 0 or errno.
+int WriteDurably(int fd, const HeaderBytes& bytes, SaveAttempt& attempt)
+{
+    std::size_t done = 0;
+    int error = WriteAtStart(fd, bytes.data(), kSize, done);
+    attempt.written = Bytes(bytes.data(), done);
+    if (error == 0)
+        error = SyncData(fd);
+    return error;
+}
 
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int close()  // 0 or errno
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
+Status WriteIntoExisting(Descriptor& file, const HeaderBytes& bytes)
+{
+    if (!LockHeader(file.get(), true))
+        return Status::Failure(LockedText());
+    FileFacts facts;
+    if (const int error = FactsOf(file.get(), facts))
+        return Status::Failure(SystemText(error));
+    if (!facts.regular)
+        return Status::Failure(NotRegularFileText());
 
-private:
-    int m_fd;
+    // What stands in bytes 0-383 now, to put back if the write cannot finish.
+    SaveAttempt attempt;
+    attempt.sizeBefore = facts.size;
+    HeaderBytes before{};
+    const ssize_t beforeCount = ReadAtStart(file.get(), before.data(), kSize);
+    if (beforeCount < 0)
+        return Status::Failure(SystemText(errno));
+    attempt.headBefore = Bytes(before.data(), std::size_t(beforeCount));
+
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return Status::Failure(UndoInFile(file.get(), attempt, SystemText(error)));
+    if (const int error = file.close())
+        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
+    return Status::Success({});
+}
+
+// How making a new file ended: done (either way), or try again because the
+// name was taken meanwhile or unnamed files are not to be had here.
+enum class Next { Done, NameTaken, NoUnnamed };
+struct Created {
+    Next next;
+    Status status = Status::Success({});
 };
 
-// O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
-// writer; on regular files it changes nothing.
-int OpenPath(const QByteArray& path, int flags, mode_t mode = 0)
+// The last steps of every new file: close, then make its folder entry durable.
+Status FinishNewFile(Descriptor& file, const QByteArray& folder)
 {
-    int fd;
-    do {
-        fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    if (const int error = file.close())
+        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
+    if (const int error = SyncFolder(folder))
+        return Status::Failure(CreatedButFolderUnsyncedText(SystemText(error)));
+    return Status::Success({});
 }
 
-// Size of the regular file behind fd, or -1 with errno set (EINVAL for
-// anything that is not a regular file). Asks for the type and size only:
-// asking for the times, as fstat does, makes the kernel give the next write
-// a fine-grained mtime, and that inode update costs every save about a
-// third more in fdatasync.
-off_t RegularFileSize(int fd, bool& isRegular)
+// The file gets its name only once its header is durable, so a failure
+// leaves nothing behind and takes no other file's place.
+Created CreateUnnamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
 {
-    struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &st) == 0) {
-        isRegular = S_ISREG(st.stx_mode);
-        return off_t(st.stx_size);
+    Descriptor file(OpenUnnamedIn(folder));
+    if (!file.valid()) {
+        if (NoUnnamedFiles(errno))
+            return {Next::NoUnnamed};
+        return {Next::Done, Status::Failure(SystemText(errno))};
     }
-    if (errno != ENOSYS)
-        return -1;
-    struct stat old {};
-    if (::fstat(fd, &old) != 0)
-        return -1;
-    isRegular = S_ISREG(old.st_mode);
-    return old.st_size;
-}
-
-// Reads up to `size` bytes at offset 0; returns the count read or -1.
-ssize_t ReadAtStart(int fd, std::uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += std::size_t(n);
+    SaveAttempt attempt;
+    attempt.created = true;
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return {Next::Done, Status::Failure(SystemText(error))};
+    if (const int error = LinkUnnamed(file.get(), name)) {
+        if (error == EEXIST)
+            return {Next::NameTaken};
+        if (error == EOPNOTSUPP)
+            return {Next::NoUnnamed};
+        return {Next::Done, Status::Failure(SystemText(error))};
     }
-    return ssize_t(done);
+    return {Next::Done, FinishNewFile(file, folder)};
 }
 
-// Writes all `size` bytes at offset 0; returns 0 or errno.
-int WriteAtStart(int fd, const std::uint8_t* data, std::size_t size)
+// Where no unnamed file can be made: create under the name, and on failure
+// remove it only while it is still this save's own file.
+Created CreateNamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        done += std::size_t(n);
+    Descriptor file(OpenPath(name, O_RDWR | O_CREAT | O_EXCL, 0666));
+    if (!file.valid()) {
+        if (errno == EEXIST)
+            return {Next::NameTaken};
+        return {Next::Done, Status::Failure(SystemText(errno))};
     }
-    return 0;
-}
-
-int SyncData(int fd)
-{
-    int result;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
-}
-
-// A new directory entry is durable only once its folder is synced too.
-// Some file systems cannot sync a folder at all; that is not a failure.
-int SyncFolderOf(const QString& path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    Descriptor dir(OpenPath(folder, O_RDONLY | O_DIRECTORY));
-    if (!dir.valid())
-        return errno;
-    const int error = SyncData(dir.get());
-    return (error == EINVAL || error == ENOTSUP) ? 0 : error;
+    FileFacts made;
+    if (const int error = FactsOf(file.get(), made))
+        return {Next::Done, Status::Failure(SystemText(error))};
+    LockHeader(file.get(), true);  // a reader that found the empty file may hold it for a moment
+    SaveAttempt attempt;
+    attempt.created = true;
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return {Next::Done, Status::Failure(UndoCreated(file.get(), name, made, attempt, SystemText(error)))};
+    return {Next::Done, FinishNewFile(file, folder)};
 }
 
 }  // namespace
@@ -145,73 +180,58 @@ int SyncFolderOf(const QString& path)
 Result<HistoryHeader> ReadHeaderFile(const QString& path)
 {
     using R = Result<HistoryHeader>;
+    if (!NameEncodes(path))
+        return R::Failure(InexactNameText());
     Descriptor file(OpenPath(QFile::encodeName(path), O_RDONLY));
-    if (!file.valid())
-        return R::Failure(SystemError(errno));
+    if (!file.valid()) {
+        if (errno == ENOENT && NameMayStandForOtherBytes(path))
+            return R::Failure(InexactNameText());
+        return R::Failure(SystemText(errno));
+    }
+    // Shared: never a header that another Korvane is half-way through saving.
+    if (!LockHeader(file.get(), false))
+        return R::Failure(LockedText());
 
-    bool isRegular = false;
-    if (RegularFileSize(file.get(), isRegular) < 0)
-        return R::Failure(SystemError(errno));
-    if (!isRegular)
-        return R::Failure(NotRegularFile());
+    FileFacts facts;
+    if (const int error = FactsOf(file.get(), facts))
+        return R::Failure(SystemText(error));
+    if (!facts.regular)
+        return R::Failure(NotRegularFileText());
 
     HeaderBytes bytes{};
     const ssize_t got = ReadAtStart(file.get(), bytes.data(), kSize);
     if (got < 0)
-        return R::Failure(SystemError(errno));
+        return R::Failure(SystemText(errno));
     if (std::size_t(got) < kSize)
-        return R::Failure(TooShort());
+        return R::Failure(TooShortText());
     if (const int error = file.close())
-        return R::Failure(SystemError(error));
+        return R::Failure(SystemText(error));
     return R::Success(DecodeHeader(bytes));
 }
 
 Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
 {
+    if (!NameEncodes(path))
+        return Status::Failure(InexactNameText());
     const QByteArray name = QFile::encodeName(path);
-    bool created = false;
-    int fd = OpenPath(name, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
-        fd = OpenPath(name, O_RDWR | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-    }
-    Descriptor file(fd);
-    if (!file.valid())
-        return Status::Failure(SystemError(errno));
-
-    bool isRegular = false;
-    const off_t oldSize = RegularFileSize(file.get(), isRegular);
-    if (oldSize < 0)
-        return Status::Failure(SystemError(errno));
-    if (!isRegular)
-        return Status::Failure(NotRegularFile());
-
-    // What stands in bytes 0-383 now, to put back if the write cannot finish.
-    HeaderBytes before{};
-    const ssize_t beforeCount = ReadAtStart(file.get(), before.data(), kSize);
-    if (beforeCount < 0)
-        return Status::Failure(SystemError(errno));
-
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const HeaderBytes bytes = EncodeHeader(header);
-    int error = WriteAtStart(file.get(), bytes.data(), kSize);
-    if (error == 0)
-        error = SyncData(file.get());
-    if (error != 0) {
-        if (created) {
-            file.close();
-            ::unlink(name.constData());
-            return Status::Failure(SystemError(error));
-        }
-        WriteAtStart(file.get(), before.data(), std::size_t(beforeCount));
-        if (::ftruncate(file.get(), oldSize) == 0)
-            SyncData(file.get());
-        return Status::Failure(SystemError(error));
+    bool unnamed = true;
+    // A name that is taken between the tries is then written as an existing file.
+    for (int round = 0; round < 4; ++round) {
+        Descriptor file(OpenPath(name, O_RDWR));
+        if (file.valid())
+            return WriteIntoExisting(file, bytes);
+        if (errno != ENOENT)
+            return Status::Failure(SystemText(errno));
+        // Never create a file under a name that may stand for other bytes.
+        if (NameMayStandForOtherBytes(path))
+            return Status::Failure(InexactNameText());
+        const Created created = unnamed ? CreateUnnamed(name, folder, bytes) : CreateNamed(name, folder, bytes);
+        if (created.next == Next::Done)
+            return created.status;
+        if (created.next == Next::NoUnnamed)
+            unnamed = false;
     }
-    if (const int closeError = file.close())
-        return Status::Failure(SystemError(closeError));
-    if (created) {
-        if (const int syncError = SyncFolderOf(path))
-            return Status::Failure(SystemError(syncError));
-    }
-    return Status::Success({});
+    return Status::Failure(SystemText(EEXIST));
 }

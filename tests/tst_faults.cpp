@@ -353,7 +353,10 @@ class FaultsTest : public QObject {
                 QCOMPARE(now.size, snapshot::kHeaderSize);
             }
         }
-        // Whatever the file's size, only its header is ever read or written.
+        // Whatever the file's size, only its header is ever read or written;
+        // a failed save reads it once more, to see whether it may put it back.
+        if (write && !outcome.ok)
+            ++reads;
         if (outcome.io.read >= 0) {
             QVERIFY2(outcome.io.read <= reads * snapshot::kHeaderSize,
                      qPrintable(QStringLiteral("read %1 bytes").arg(outcome.io.read)));
