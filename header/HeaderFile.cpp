@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -41,9 +42,12 @@ QString UndoInFile(int fd, const SaveAttempt& attempt, const QString& systemText
     const UndoPlan plan = PlanUndo(attempt, now);
     int error = 0;
     std::size_t done = 0;
+    // Only the bytes this save changed: under a file-size limit the rest
+    // could not be written again anyway.
+    const qsizetype changed = std::min(attempt.headBefore.size(), attempt.written.size());
     if (plan.putBack)
         error = WriteAtStart(fd, reinterpret_cast<const std::uint8_t*>(attempt.headBefore.constData()),
-                             std::size_t(attempt.headBefore.size()), done);
+                             std::size_t(changed), done);
     if (error == 0 && plan.shorten && ::ftruncate(fd, attempt.sizeBefore) != 0)
         error = errno;
     if (error != 0)
