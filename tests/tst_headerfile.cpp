@@ -165,8 +165,8 @@ private slots:
         const QString file = path("churn.hst");
         QVERIFY(WriteFile(file, QByteArray(384, 'a') + RandomBytes(1000, 5)));
         QProcess first, second;
-        first.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "400", file, "1"});
-        second.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "400", file, "2"});
+        first.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "3000", file, "1"});
+        second.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "3000", file, "2"});
         for (QProcess* helper : {&first, &second}) {
             QVERIFY(helper->waitForFinished(120000));
             QVERIFY2(helper->exitCode() == 0, helper->readAllStandardOutput().constData());
