@@ -26,18 +26,28 @@ QByteArray Bytes(const std::uint8_t* data, std::size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// The size and bytes 0-383 of the file as the failed save leaves it; 0 or errno.
+int LookAgain(int fd, FileNow& now)
+{
+    FileFacts facts;
+    if (const int error = FactsOf(fd, facts))
+        return error;
+    HeaderBytes head{};
+    const ssize_t got = ReadAtStart(fd, head.data(), kSize);
+    if (got < 0)
+        return errno;
+    now.size = facts.size;
+    now.head = Bytes(head.data(), std::size_t(got));
+    return 0;
+}
+
 // Undoes what a failed save did to a file it found, as far as that harms
 // nobody, and says what is left.
 QString UndoInFile(int fd, const SaveAttempt& attempt, const QString& systemText)
 {
     FileNow now;
-    FileFacts facts;
-    HeaderBytes head{};
-    const ssize_t got = FactsOf(fd, facts) == 0 ? ReadAtStart(fd, head.data(), kSize) : -1;
-    if (got < 0)
-        return SaveFailureText(systemText, UndoFailedNote(SystemText(errno)));
-    now.size = facts.size;
-    now.head = Bytes(head.data(), std::size_t(got));
+    if (const int error = LookAgain(fd, now))
+        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
 
     const UndoPlan plan = PlanUndo(attempt, now);
     int error = 0;
@@ -63,15 +73,10 @@ QString UndoCreated(int fd, const QByteArray& name, const FileFacts& made, const
                     const QString& systemText)
 {
     FileNow now;
+    if (const int error = LookAgain(fd, now))
+        return SaveFailureText(systemText, RemoveFailedNote(SystemText(error)));
     FileFacts atName;
-    FileFacts facts;
     now.sameFile = FactsOfName(name, atName) == 0 && atName.device == made.device && atName.inode == made.inode;
-    HeaderBytes head{};
-    const ssize_t got = FactsOf(fd, facts) == 0 ? ReadAtStart(fd, head.data(), kSize) : -1;
-    if (got < 0)
-        return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
-    now.size = facts.size;
-    now.head = Bytes(head.data(), std::size_t(got));
     const UndoPlan plan = PlanUndo(attempt, now);
     if (plan.remove && ::unlink(name.constData()) != 0)
         return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
@@ -90,15 +95,24 @@ int WriteDurably(int fd, const HeaderBytes& bytes, SaveAttempt& attempt)
     return error;
 }
 
+// Takes the header's lock, then learns the file's size and that it is a
+// regular file. Empty, or the description of the failure.
+QString LockRegularFile(int fd, bool exclusive, FileFacts& facts)
+{
+    if (!LockHeader(fd, exclusive))
+        return LockedText();
+    if (const int error = FactsOf(fd, facts))
+        return SystemText(error);
+    if (!facts.regular)
+        return NotRegularFileText();
+    return {};
+}
+
 Status WriteIntoExisting(Descriptor& file, const HeaderBytes& bytes)
 {
-    if (!LockHeader(file.get(), true))
-        return Status::Failure(LockedText());
     FileFacts facts;
-    if (const int error = FactsOf(file.get(), facts))
-        return Status::Failure(SystemText(error));
-    if (!facts.regular)
-        return Status::Failure(NotRegularFileText());
+    if (const QString failed = LockRegularFile(file.get(), true, facts); !failed.isEmpty())
+        return Status::Failure(failed);
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
@@ -193,14 +207,9 @@ Result<HistoryHeader> ReadHeaderFile(const QString& path)
         return R::Failure(SystemText(errno));
     }
     // Shared: never a header that another Korvane is half-way through saving.
-    if (!LockHeader(file.get(), false))
-        return R::Failure(LockedText());
-
     FileFacts facts;
-    if (const int error = FactsOf(file.get(), facts))
-        return R::Failure(SystemText(error));
-    if (!facts.regular)
-        return R::Failure(NotRegularFileText());
+    if (const QString failed = LockRegularFile(file.get(), false, facts); !failed.isEmpty())
+        return R::Failure(failed);
 
     HeaderBytes bytes{};
     const ssize_t got = ReadAtStart(file.get(), bytes.data(), kSize);
