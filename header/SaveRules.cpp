@@ -20,7 +20,10 @@ QString TooShortText()
 
 QString LockedText()
 {
-    return QStringLiteral("файл занят: его сейчас сохраняет другое окно Korvane. Повторите попытку чуть позже");
+    // Wine maps a Windows program's range locks to the same POSIX locks, so
+    // the holder need not be Korvane.
+    return QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас записывает"
+                          " его заголовок. Повторите попытку чуть позже");
 }
 
 QString InexactNameText()

@@ -12,7 +12,7 @@ namespace korvane {
 // Failures of the file layer that are not the system's own error texts.
 QString NotRegularFileText();
 QString TooShortText();
-QString LockedText();       // another Korvane kept the header locked too long
+QString LockedText();       // another program (another Korvane) kept the header locked too long
 QString InexactNameText();  // the name cannot be handed to the system as it was given
 
 // Whether the system would receive the name as given: false for a character

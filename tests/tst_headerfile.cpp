@@ -207,8 +207,8 @@ private slots:
         other.Digits = 3;
         const QString error = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error();
         ::close(holder);
-        QCOMPARE(error, QStringLiteral("файл занят: его сейчас сохраняет другое окно Korvane."
-                                       " Повторите попытку чуть позже"));
+        QCOMPARE(error, QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас"
+                                       " записывает его заголовок. Повторите попытку чуть позже"));
         QCOMPARE(ReadFile(file), before);
     }
 
