@@ -198,9 +198,10 @@ Created CreateNamed(const QByteArray& name, const QByteArray& folder, const Head
 Result<HistoryHeader> ReadHeaderFile(const QString& path)
 {
     using R = Result<HistoryHeader>;
-    if (!NameEncodes(path))
+    const QByteArray name = QFile::encodeName(path);
+    if (!NameEncodes(path, name))
         return R::Failure(InexactNameText());
-    Descriptor file(OpenPath(QFile::encodeName(path), O_RDONLY));
+    Descriptor file(OpenPath(name, O_RDONLY));
     if (!file.valid()) {
         if (errno == ENOENT && NameMayStandForOtherBytes(path))
             return R::Failure(InexactNameText());
@@ -224,9 +225,9 @@ Result<HistoryHeader> ReadHeaderFile(const QString& path)
 
 Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
 {
-    if (!NameEncodes(path))
-        return Status::Failure(InexactNameText());
     const QByteArray name = QFile::encodeName(path);
+    if (!NameEncodes(path, name))
+        return Status::Failure(InexactNameText());
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const HeaderBytes bytes = EncodeHeader(header);
     bool unnamed = true;

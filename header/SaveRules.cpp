@@ -28,13 +28,22 @@ QString LockedText()
 
 QString InexactNameText()
 {
-    return QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты, которые не читаются"
-                          " как текст UTF-8. Переименуйте файл и повторите попытку");
+    return QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты не в кодировке UTF-8"
+                          " или знаки, которых не бывает в именах файлов. Переименуйте файл и повторите попытку");
 }
 
-bool NameEncodes(const QString& path)
+bool NameEncodes(const QString& path, const QByteArray& encoded)
 {
-    return QFile::decodeName(QFile::encodeName(path)) == path;
+    // A NUL would end the name early for the system.
+    if (path.contains(QChar(0)))
+        return false;
+    // ASCII survives any file-name encoding, and checking saves a read a
+    // fifth of its time; the rest must come back as it went.
+    for (const QChar c : path) {
+        if (c.unicode() >= 0x80)
+            return QFile::decodeName(encoded) == path;
+    }
+    return true;
 }
 
 bool NameMayStandForOtherBytes(const QString& path)

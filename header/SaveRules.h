@@ -15,9 +15,10 @@ QString TooShortText();
 QString LockedText();       // another program (another Korvane) kept the header locked too long
 QString InexactNameText();  // the name cannot be handed to the system as it was given
 
-// Whether the system would receive the name as given: false for a character
-// the file-name encoding cannot hold.
-bool NameEncodes(const QString& path);
+// Whether the system would receive the name as given (`encoded`, from
+// QFile::encodeName): false for a character the file-name encoding cannot
+// hold, and for a NUL.
+bool NameEncodes(const QString& path, const QByteArray& encoded);
 // U+FFFD in a name may stand for bytes that were not valid text when the name
 // was listed: such a name is used only for a file that exists under it.
 bool NameMayStandForOtherBytes(const QString& path);

@@ -43,7 +43,7 @@ enum class Setup {
     Immutable, ReadOnlyMount, ReadOnlyFile, ReadOnlyFolder,
     OddName, OddNameNew, Sparse4GiBWrite,
     // names that are not valid UTF-8
-    NotUtf8Name, NotUtf8NameWrite,
+    NotUtf8Name, NotUtf8NameWrite, NulInName, LoneSurrogateInName,
     // in the helper that starts as the program does
     ProgramSizeLimit, CloseFails, FolderSyncFails,
     // another program at work while the helper's flush is failing
@@ -310,6 +310,13 @@ class FaultsTest : public QObject {
             s.target = QFile::decodeName(s.rawName);
             break;
         }
+        case Setup::NulInName:
+            // The system would see only "EURUSD" and create that.
+            s.target = path(QStringLiteral("EURUSD")) + QChar(0) + QStringLiteral("60.hst");
+            break;
+        case Setup::LoneSurrogateInName:
+            s.target = path(QStringLiteral("EURUSD")) + QChar(0xD800) + QStringLiteral("60.hst");
+            break;
         case Setup::ProgramSizeLimit:
             file("limited.hst", RandomBytes(1000, 20));
             s.runner = Runner::Helper;
@@ -585,11 +592,13 @@ private slots:
         QTest::newRow("write: the same kind of name, new file") << Setup::OddNameNew << true << QString();
         QTest::newRow("write: 4 GiB sparse file") << Setup::Sparse4GiBWrite << true << QString();
 
-        const QString inexactName = QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты,"
-                                                   " которые не читаются как текст UTF-8. Переименуйте файл и"
-                                                   " повторите попытку");
+        const QString inexactName = QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты"
+                                                   " не в кодировке UTF-8 или знаки, которых не бывает в именах"
+                                                   " файлов. Переименуйте файл и повторите попытку");
         QTest::newRow("read: name not valid UTF-8") << Setup::NotUtf8Name << false << inexactName;
         QTest::newRow("write: name not valid UTF-8") << Setup::NotUtf8NameWrite << true << inexactName;
+        QTest::newRow("write: NUL in the name") << Setup::NulInName << true << inexactName;
+        QTest::newRow("write: lone surrogate in the name") << Setup::LoneSurrogateInName << true << inexactName;
 
         QTest::newRow("write: size limit 200 in the program, 1000-byte file")
             << Setup::ProgramSizeLimit << true << SystemText(EFBIG);
