@@ -169,7 +169,7 @@ Try TryLock(int fd, bool exclusive)
     range.l_len = 384;
     if (::fcntl(fd, F_OFD_SETLK, &range) == 0)
         return Try::Held;
-    if (errno == EAGAIN || errno == EACCES)
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR)
         return Try::Busy;
     if (errno != EINVAL)  // EINVAL: a kernel without OFD locks; flock below
         return Try::NoLocks;
@@ -177,7 +177,7 @@ Try TryLock(int fd, bool exclusive)
     // flock: also per open file description, but on the whole file.
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
         return Try::Held;
-    return errno == EWOULDBLOCK ? Try::Busy : Try::NoLocks;
+    return (errno == EWOULDBLOCK || errno == EINTR) ? Try::Busy : Try::NoLocks;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
     as_root=(sudo)
 else
-    echo "Installing ${missing[*]} needs root, and there is no sudo. Run this script as root." >&2
+    echo "Installing ${missing[*]} ${absent[*]} needs root, and there is no sudo. Run this script as root." >&2
     exit 1
 fi
 
