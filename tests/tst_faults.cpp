@@ -47,7 +47,7 @@ enum class Setup {
     // in the helper that starts as the program does
     ProgramSizeLimit, CloseFails, FolderSyncFails,
     // another program at work while the helper's flush is failing
-    AppendDuringFailingSync, KorvaneSaveDuringFailingSync, ForeignWriteDuringFailingSync,
+    AppendDuringFailingSync, AppendToShortDuringFailingSync, KorvaneSaveDuringFailingSync, ForeignWriteDuringFailingSync,
     NameTakenDuringFailingSync,
 };
 
@@ -344,6 +344,16 @@ class FaultsTest : public QObject {
                 return AppendTo(target, bars) && AppendTo(witness, bars);
             });
             break;
+        case Setup::AppendToShortDuringFailingSync: {
+            const QByteArray old = RandomBytes(100, 28);
+            file("short-growing.hst", old);
+            racing(s, [target = s.target, old](const QString& witness) {
+                // The save has grown the file to 384 bytes; bars follow them.
+                const QByteArray bars = RandomBytes(5000, 29);
+                return WriteFile(witness, old + ReadFile(target).mid(100, 284) + bars) && AppendTo(target, bars);
+            });
+            break;
+        }
         case Setup::KorvaneSaveDuringFailingSync:
             file("shared.hst", RandomBytes(1000, 24));
             racing(s, [this, target = s.target](const QString& witness) {
@@ -613,6 +623,11 @@ private slots:
 
         QTest::newRow("write: bars appended during a failing save")
             << Setup::AppendDuringFailingSync << true << SystemText(EIO);
+        QTest::newRow("write: bars appended to a short file during a failing save")
+            << Setup::AppendToShortDuringFailingSync << true
+            << SystemText(EIO) + "; прежние байты заголовка возвращены, но файл не укорочен до прежних 100 байт:"
+                                 " пока шло сохранение, в него дописали данные, и байты с 100 по 383 остались"
+                                 " от нового заголовка";
         QTest::newRow("write: another Korvane saves during a failing save")
             << Setup::KorvaneSaveDuringFailingSync << true << SystemText(EIO);
         QTest::newRow("write: a program without locks writes the header during a failing save")
