@@ -59,7 +59,10 @@ ParsedNumber ParseNumber(const QString& text)
     const QLocale user = UserLocale();
     bool ok = false;
     double value = user.toDouble(trimmed, &ok);
-    if (!ok && !std::isinf(value) && user.decimalPoint() != QStringLiteral("."))
+    // The C form only where a point cannot be the locale's grouping: in
+    // de_DE "1.000" means a thousand, so it is refused, never read as 1.
+    const QString point = QStringLiteral(".");
+    if (!ok && !std::isinf(value) && user.decimalPoint() != point && user.groupSeparator() != point)
         value = CLocale().toDouble(trimmed, &ok);
     if (ok)
         return {ParsedNumber::Ok, value};

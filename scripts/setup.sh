@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build
     qt6-base-dev qt6-translations-l10n tzdata
-    clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs
+    clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs locales
 )
 # A caller may need more: scripts/package.sh adds the packaging tools.
 packages+=("$@")
@@ -27,18 +27,42 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The tests run under these locales, so that system error texts really come
+# in Russian and German.
+locales=(ru_RU.UTF-8 de_DE.UTF-8 en_US.UTF-8)
+absent=()
+for name in "${locales[@]}"; do
+    short=${name%.UTF-8}.utf8
+    locale -a 2>/dev/null | grep -qx "$short" || absent+=("$name")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#absent[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
 elif command -v sudo >/dev/null 2>&1; then
     as_root=(sudo)
 else
-    echo "Installing ${missing[*]} needs root, and there is no sudo. Run this script as root." >&2
+    echo "Installing ${missing[*]} ${absent[*]} needs root, and there is no sudo. Run this script as root." >&2
     exit 1
 fi
 
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Listed in /etc/locale.gen, so that a later locale-gen keeps them.
+if [ ${#absent[@]} -gt 0 ]; then
+    echo "Generating locales: ${absent[*]}"
+    for name in "${absent[@]}"; do
+        line="$name UTF-8"
+        if grep -qx "# *$line" /etc/locale.gen 2>/dev/null; then
+            "${as_root[@]}" sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+        elif ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
+            echo "$line" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    "${as_root[@]}" locale-gen >/dev/null
+fi

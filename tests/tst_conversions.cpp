@@ -123,7 +123,6 @@ private slots:
         QTest::newRow("lot 0.375 is 38") << "txtMMaxLot" << "0.375" << true << 38.0;
         QTest::newRow("real") << "txtMQuality" << "90.5" << true << 90.5;
         QTest::newRow("real in exponent form") << "txtMPoint" << "1E-05" << true << 0.00001;
-        QTest::newRow("real typed with a point anywhere") << "txtMPoint" << "0.00001" << false << 0.00001;
         QTest::newRow("plus sign") << "txtMContract" << "+100000" << true << 100000.0;
         QTest::newRow("infinity typed") << "txtMSwapLong" << "inf" << false << double(INFINITY);
     }
@@ -178,6 +177,46 @@ private slots:
         QCOMPARE(status.error().field, index);
         QCOMPARE(status.error().description, Localised(description));
         QVERIFY(EncodeHeader(h) == before);
+    }
+
+    // A point is taken for the C form's decimal point only where it cannot be
+    // the locale's grouping; the locale's own grouping is never read.
+    void pointOrGrouping_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");  // "_" stands for the locale's group separator
+        QTest::addColumn<double>("stored");  // where a point is no group separator; NaN: refused everywhere
+        QTest::newRow("C form real") << "txtMPoint" << "Пойнт" << "0.00001" << 0.00001;
+        QTest::newRow("thousand with a point") << "txtMLeverage" << "Плечо" << "1.000" << 1.0;
+        QTest::newRow("two and a half thousand with a point") << "txtMContract" << "Контракт" << "2.500" << 2.5;
+        QTest::newRow("the locale's own grouping") << "txtMLeverage" << "Плечо" << "1_000" << double(NAN);
+        QTest::newRow("the locale's grouping in a real") << "txtMContract" << "Контракт" << "2_500,5" << double(NAN);
+    }
+    void pointOrGrouping()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        typed.replace('_', QLocale().groupSeparator());
+        HistoryHeader h = ShowableHeader();
+        const HeaderBytes before = EncodeHeader(h);
+        FieldValues values = Filled(h);
+        const int index = IndexOfControl(control.toStdString());
+        values[index] = typed;
+        const FieldStatus status = CollectFields(values, h);
+        const bool refused = std::isnan(stored) || QLocale().groupSeparator() == QStringLiteral(".");
+        if (refused) {
+            QVERIFY(!status.ok());
+            QCOMPARE(status.error().description, QStringLiteral("«%1»: «%2» — не число").arg(label, typed));
+            QVERIFY(EncodeHeader(h) == before);
+        } else {
+            QVERIFY2(status.ok(), qPrintable(status.error().description));
+            HistoryHeader expected = ShowableHeader();
+            SetStored(expected, index, stored);
+            QVERIFY(EncodeHeader(h) == EncodeHeader(expected));
+        }
     }
 
     void decimalSeparatorOfTheOtherLocale()
