@@ -1,0 +1,27 @@
+// Holds a file open for reading and writing, as a trading terminal does,
+// until its standard input closes. Usage: hold_file PATH read|none
+// (what it lets others do meanwhile). Prints "held" once the file is open.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t* argv[])
+{
+    if (argc != 3)
+        return 2;
+    const DWORD share = std::wcscmp(argv[2], L"read") == 0 ? FILE_SHARE_READ : 0;
+    const HANDLE file = ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    std::puts("held");
+    std::fflush(stdout);
+    char byte;
+    DWORD got = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got > 0) {
+    }
+    ::CloseHandle(file);
+    return 0;
+}
