@@ -8,6 +8,9 @@ export WINEPREFIX=$1
 shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko prompts
+# Without a console Qt logs to the debugger, and Wine hands QT_* variables on
+# to Windows programs only when spelled WINEQT_*.
+export WINEQT_FORCE_STDERR_LOGGING=1
 
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64

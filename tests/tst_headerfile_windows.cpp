@@ -22,18 +22,6 @@ using namespace testfiles;
 
 namespace {
 
-// The system's text for an error, as the file layer must report it.
-QString WindowsText(DWORD error)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
-    ::LocalFree(buffer);
-    return text;
-}
-
 const QString kNotRegular = QStringLiteral("это не обычный файл");
 const QString kHeldByAnother = QStringLiteral("файл открыт другой программой");
 
@@ -114,9 +102,6 @@ private slots:
                                                    << WindowsText(ERROR_PATH_NOT_FOUND);
         QTest::newRow("read a missing file") << path("missing.hst") << false << WindowsText(ERROR_FILE_NOT_FOUND);
         QTest::newRow("read a short file") << path("short.hst") << false << QStringLiteral("файл короче 384 байт");
-        QTest::newRow("write a read-only file") << path("readonly.hst") << true
-                                                << QStringLiteral("файл только для чтения (%1)")
-                                                       .arg(WindowsText(ERROR_ACCESS_DENIED));
     }
     void failsWithDescription()
     {
@@ -124,13 +109,27 @@ private slots:
         QFETCH(bool, write);
         QFETCH(QString, expected);
         const QStringList entries = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System);
-        const QByteArray readOnlyBytes = ReadFile(path("readonly.hst"));
-
         const QString error = write ? WriteHeaderFile(file, sample::EurUsdHour()).error()
                                     : ReadHeaderFile(file).error();
         QVERIFY2(error.contains(expected), qPrintable(error));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System), entries);
-        QCOMPARE(ReadFile(path("readonly.hst")), readOnlyBytes);
+    }
+
+    void readOnlyFileIsRefused()
+    {
+        const QString file = path("readonly.hst");
+        if (QFile(file).open(QIODevice::Append)) {
+            // Wine keeps the attribute as missing write permission bits,
+            // which root passes over.
+            QSKIP("this system lets this user write a read-only file");
+        }
+        const QByteArray before = ReadFile(file);
+        const Status written = WriteHeaderFile(file, sample::EurUsdHour());
+        QVERIFY(!written.ok());
+        QCOMPARE(written.error(),
+                 QStringLiteral("файл только для чтения (%1)").arg(WindowsText(ERROR_ACCESS_DENIED)));
+        QCOMPARE(ReadFile(file), before);
+        QVERIFY(ReadHeaderFile(file).ok());
     }
 
     // Another program holds the file open for writing and lets others at
