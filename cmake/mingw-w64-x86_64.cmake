@@ -8,8 +8,8 @@ set(CMAKE_C_COMPILER ${KORVANE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KORVANE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORVANE_MINGW_TRIPLE}-windres)
 
-# The Windows Qt that scripts/windows.sh builds; absent while Qt itself is
-# being built, which is harmless.
+# The Windows Qt that scripts/windows.sh builds, used only once its stamp
+# says the build finished (and so never while Qt itself is being built).
 if(NOT KORVANE_QT_MINGW)
     if(DEFINED ENV{KORVANE_QT_MINGW})
         set(KORVANE_QT_MINGW "$ENV{KORVANE_QT_MINGW}")
@@ -22,7 +22,10 @@ endif()
 
 # Libraries, headers and packages only from the Windows side, never the host's
 # Linux Qt; programs (moc, rcc) from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${KORVANE_MINGW_TRIPLE} "${KORVANE_QT_MINGW}")
+set(CMAKE_FIND_ROOT_PATH /usr/${KORVANE_MINGW_TRIPLE})
+if(EXISTS "${KORVANE_QT_MINGW}/korvane-qt.stamp")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${KORVANE_QT_MINGW}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

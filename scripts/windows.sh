@@ -73,7 +73,7 @@ build_qt() {
         return
     fi
     local work=$KORVANE_QT_MINGW.work start=$SECONDS
-    local log=$work/build.log
+    local log=$work/build.log  # kept in the cache once the build succeeds
     echo "Building Qt $qt_source_version for Windows into $KORVANE_QT_MINGW (log: $log)"
     rm -rf "$KORVANE_QT_MINGW"
     mkdir -p "$work"
@@ -93,6 +93,7 @@ build_qt() {
         cmake --build . --parallel "$qt_jobs"
         cmake --install .
     ) >>"$log" 2>&1
+    mv "$log" "$KORVANE_QT_MINGW/korvane-qt-build.log"
     printf '%s\n' "$qt_stamp_text" >"$qt_stamp"
     trap - ERR
     rm -rf "$work"
@@ -101,3 +102,14 @@ build_qt() {
 
 build_qt
 $qt_only && exit 0
+
+strict=OFF
+[ "${CI:-}" = true ] && strict=ON
+start=$SECONDS
+cmake --preset windows -DKORVANE_WARNINGS_AS_ERRORS=$strict >/dev/null
+cmake --build --preset windows --parallel "$jobs"
+echo "Korvane for Windows built in $((SECONDS - start)) s: build-windows/korvane.exe"
+$run_tests || exit 0
+start=$SECONDS
+ctest --preset windows -j "$jobs"
+echo "Tests under Wine took $((SECONDS - start)) s"
