@@ -132,38 +132,43 @@ private slots:
         QVERIFY(ReadHeaderFile(file).ok());
     }
 
-    // Another program holds the file open for writing and lets others at
-    // most read it, as a terminal may do with its history files.
-    void sharingViolation_data()
+    // A second process holds the file: a terminal that lets others at most
+    // read it, or one that lets nobody in, or another save that has locked
+    // the header (refused after a bounded wait).
+    void heldByAnotherProcess_data()
     {
-        QTest::addColumn<QString>("share");
+        QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("holder lets others read") << "read" << true;
-        QTest::newRow("holder lets nobody in") << "none" << false;
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("holder lets others read") << "read" << true << kHeldByAnother;
+        QTest::newRow("holder lets nobody in") << "none" << false << kHeldByAnother;
+        QTest::newRow("holder locked the header") << "lock" << false
+                                                  << QStringLiteral("заголовок файла занят другим сохранением");
     }
-    void sharingViolation()
+    void heldByAnotherProcess()
     {
-        QFETCH(QString, share);
+        QFETCH(QString, mode);
         QFETCH(bool, readable);
-        const QString file = path(QStringLiteral("held-%1.hst").arg(share));
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("held-%1.hst").arg(mode));
         const QByteArray before = Encoded(sample::EurUsdHour()) + RandomBytes(1000, 11);
         QVERIFY(WriteFile(file, before));
 
         QProcess holder;
         holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
-                     {QDir::toNativeSeparators(file), share});
+                     {QDir::toNativeSeparators(file), mode});
         QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
         const auto read = ReadHeaderFile(file);
         QCOMPARE(read.ok(), readable);
         if (!readable)
-            QVERIFY2(read.error().contains(kHeldByAnother), qPrintable(read.error()));
+            QVERIFY2(read.error().contains(expected), qPrintable(read.error()));
         HistoryHeader changed = sample::EurUsdHour();
         changed.Spred = 7;
         const Status written = WriteHeaderFile(file, changed);
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().contains(kHeldByAnother), qPrintable(written.error()));
+        QVERIFY2(written.error().contains(expected), qPrintable(written.error()));
 
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(30000));
