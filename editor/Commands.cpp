@@ -7,6 +7,7 @@
 #include "SavePreview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -40,7 +41,8 @@ Status MainWindow::LoadHeader(const QString& path)
 
 void MainWindow::SaveHeader()
 {
-    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ") + m_targetFile
+    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
+                             + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
     // The details list what the save will change, read from the target now.
     if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, m_header, ControlValues())))
