@@ -162,6 +162,20 @@ Result<FileKind, DWORD> Inspect(HANDLE file)
     return R::Success({!info.Directory, info.EndOfFile.QuadPart});
 }
 
+// Makes sure the handle is a regular file and locks its header; returns
+// the file's size.
+Result<qint64> LockRegularFile(Handle& file, bool exclusive)
+{
+    const auto kind = Inspect(file.get());
+    if (!kind.ok())
+        return Result<qint64>::Failure(SystemError(kind.error()));
+    if (!kind.value().regular)
+        return Result<qint64>::Failure(NotRegularFile());
+    if (const DWORD error = file.lockHeader(exclusive))
+        return Result<qint64>::Failure(error == ERROR_LOCK_VIOLATION ? LockTimeout() : SystemError(error));
+    return Result<qint64>::Success(kind.value().size);
+}
+
 OVERLAPPED At(std::size_t offset)
 {
     OVERLAPPED at{};
@@ -277,13 +291,8 @@ Result<HistoryHeader> ReadHeaderFile(const QString& path)
     if (!file.valid())
         return R::Failure(OpenFailure(name, ::GetLastError()));
 
-    const auto kind = Inspect(file.get());
-    if (!kind.ok())
-        return R::Failure(SystemError(kind.error()));
-    if (!kind.value().regular)
-        return R::Failure(NotRegularFile());
-    if (const DWORD error = file.lockHeader(false))
-        return R::Failure(error == ERROR_LOCK_VIOLATION ? LockTimeout() : SystemError(error));
+    if (const auto size = LockRegularFile(file, false); !size.ok())
+        return R::Failure(size.error());
 
     HeaderBytes bytes{};
     DWORD error = ERROR_SUCCESS;
@@ -311,13 +320,9 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
     if (!file.valid())
         return Status::Failure(OpenFailure(name, ::GetLastError()));
 
-    const auto kind = Inspect(file.get());
-    if (!kind.ok())
-        return Status::Failure(SystemError(kind.error()));
-    if (!kind.value().regular)
-        return Status::Failure(NotRegularFile());
-    if (const DWORD error = file.lockHeader(true))
-        return Status::Failure(error == ERROR_LOCK_VIOLATION ? LockTimeout() : SystemError(error));
+    const auto oldSize = LockRegularFile(file, true);
+    if (!oldSize.ok())
+        return Status::Failure(oldSize.error());
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     HeaderBytes before{};
@@ -341,5 +346,5 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
     }
     return Status::Failure(WithOutcome(
         SystemError(error),
-        RollBack(file.get(), before, std::size_t(beforeCount), kind.value().size, bytes, written)));
+        RollBack(file.get(), before, std::size_t(beforeCount), oldSize.value(), bytes, written)));
 }
