@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstring>
@@ -82,7 +83,8 @@ class ConversionsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ") << "code page" << AnsiCodePage();
+        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ") << QTimeZone::systemTimeZoneId()
+                << "code page" << AnsiCodePage();
     }
 
     void numbersFill_data()
