@@ -7,6 +7,7 @@
 #include "WheelRouter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -337,7 +338,8 @@ void MainWindow::SaveHeader()
     // the write then puts into the file.
     HistoryHeader toWrite = m_header;
     const FieldStatus collected = CollectFields(ControlValues(), toWrite);
-    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ") + m_targetFile
+    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
+                             + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
     if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, collected, toWrite)))
         return;

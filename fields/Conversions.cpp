@@ -96,7 +96,9 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         const qsizetype length =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
         QByteArray encoded = encoder.encode(QStringView(text).sliced(i, length));
-        if (encoder.hasError() || encoded.isEmpty()) {
+        // Windows' converter marks what it cannot represent with one '?'
+        // per UTF-16 unit, so a surrogate pair would take two bytes.
+        if (encoder.hasError() || encoded.isEmpty() || (encoded.contains('?') && text[i] != u'?')) {
             encoded = QByteArrayLiteral("?");
             encoder = AnsiEncoder();  // the error flag outlives resetState()
         }

@@ -6,9 +6,14 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace korvane;
 
@@ -16,6 +21,16 @@ using namespace korvane;
 // Tables write numbers with a point; Localised() gives the user's form.
 
 namespace {
+
+// The code page of the text fields: the system's ANSI one on Windows.
+unsigned AnsiCodePage()
+{
+#ifdef Q_OS_WIN
+    return ::GetACP();
+#else
+    return 1251;
+#endif
+}
 
 QString Localised(QString text)
 {
@@ -70,7 +85,8 @@ class ConversionsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ");
+        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ") << QTimeZone::systemTimeZoneId()
+                << "code page" << AnsiCodePage();
     }
 
     void numbersFill_data()
@@ -239,7 +255,12 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("short text is space padded") << "txtMSymbol" << "EURUSD" << QByteArray("EURUSD      ");
         QTest::newRow("long text is cut") << "txtMSymbol" << "ABCDEFGHIJKLM" << QByteArray("ABCDEFGHIJKL");
-        QTest::newRow("Cyrillic in Windows-1251") << "txtMCurrBase" << "Рубль" << QByteArray("\xD0\xF3\xE1\xEB\xFC       ");
+        if (AnsiCodePage() == 1251)
+            QTest::newRow("Cyrillic in Windows-1251") << "txtMCurrBase" << "Рубль" << QByteArray("\xD0\xF3\xE1\xEB\xFC       ");
+        if (AnsiCodePage() == 1252) {
+            QTest::newRow("Cyrillic is ? in Windows-1252") << "txtMCurrBase" << "Рубль" << QByteArray("?????       ");
+            QTest::newRow("accents in Windows-1252") << "txtMCurrBase" << "Café" << QByteArray("Caf\xE9        ");
+        }
         QTest::newRow("unrepresentable becomes ?") << "txtMMarginCurr" << "✓A" << QByteArray("?A          ");
         QTest::newRow("surrogate pair is one ?") << "txtMMarginCurr" << "😀B" << QByteArray("?B          ");
         QTest::newRow("empty is all spaces") << "txtMSymbol" << "" << QByteArray(12, ' ');
@@ -270,7 +291,8 @@ private slots:
         const FieldValues values = Filled(h);
         QCOMPARE(std::get<QString>(values[IndexOfControl("txtMSymbol")]), QStringLiteral("EURUSD"));
         QCOMPARE(std::get<QString>(values[IndexOfControl("txtMCurrBase")]), QString());
-        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMMarginCurr")]), QStringLiteral("Евро"));
+        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMMarginCurr")]),
+                 AnsiCodePage() == 1252 ? QStringLiteral("Åâðî") : QStringLiteral("Евро"));
     }
 
     void periods_data()
