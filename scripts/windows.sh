@@ -101,3 +101,4 @@ build_qt() {
 
 build_qt
 $qt_only && exit 0
+bash scripts/windows-package.sh
