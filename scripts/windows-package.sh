@@ -111,4 +111,4 @@ makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DFILES="$nsis" dist/window
 
 echo
 unzip -l "$out/$name.zip"
-ls -l "$setup"
+ls -l "$out/$name.zip" "$setup"
