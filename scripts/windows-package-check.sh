@@ -62,13 +62,26 @@ snapshot() {
     cat "$WINEPREFIX"/{system,user,userdef}.reg | sed -n 's/^\(\[[^]]*\]\).*/\1/p' | sort >"$work/$1.keys"
 }
 
-# Starts a korvane.exe, waits for its window, photographs it with a field's
-# context menu open, and checks that Qt's Russian texts came from beside the
-# program. Then ends it.
+# The Windows programs and DLLs packed, and those (not Wine's own) that a
+# trace shows loaded, each relative to FOLDER when inside it.
+packed_programs() {
+    (cd "$stage" && find . -type f \( -name '*.exe' -o -name '*.dll' \) | sed 's|^\./||; s|/|\\|g' | LC_ALL=C sort | paste -sd ' ')
+}
+loaded_from() {
+    sed -n 's/.*loaddll:build_module Loaded L"\(.*\)" at [0-9A-Fa-f]*: native$/\1/p' "$2" |
+        sed 's/\\\\/\\/g' | while read -r path; do
+            printf '%s\n' "${path#"$1\\"}"
+        done | LC_ALL=C sort | paste -sd ' '
+}
+
+# Starts Korvane (LABEL FOLDER COMMAND...), waits for its window, photographs
+# it with a field's context menu open, and checks that Qt's Russian texts came
+# from the program's folder. Then ends it.
 look_at() {
-    local label=$1 exe=$2 folder=$3 started wid
+    local label=$1 folder=$2 started wid
+    shift 2
     started=$(milliseconds)
-    WINEDEBUG=trace+file wine "$exe" >"$work/$label.trace" 2>&1 &
+    WINEDEBUG=trace+file,+loaddll wine "$@" >"$work/$label.trace" 2>&1 &
     wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) || true
     check "$label: korvane.exe shows its window" test -n "$wid"
     if [ -n "$wid" ]; then
@@ -85,6 +98,8 @@ look_at() {
     local qm='\\?\'"$folder"'\translations\qtbase_ru.qm'
     check "$label: Qt's Russian texts read from $folder\\translations" \
         grep -aqF "CreateFileW L\"${qm//\\/\\\\}\"" "$work/$label.trace"
+    check "$label: every program and DLL packed is the one loaded, none from elsewhere" \
+        equals "$(loaded_from "$folder" "$work/$label.trace")" "$(packed_programs)"
     wineserver -k || true
     wait || true
     rm -f "$work/$label.trace"
@@ -98,8 +113,9 @@ wine reg add 'HKCU\Software\Classes\.hst' /ve /d Other.hst /f >/dev/null 2>&1
 snapshot before
 
 started=$(milliseconds)
-wine "$setup" /S
-check "installer exits with 0" test $? -eq 0
+status=0
+wine "$setup" /S || status=$?
+check "installer exits with 0" test $status -eq 0
 wineserver -w
 echo "Installed in $(($(milliseconds) - started)) ms"
 
@@ -154,12 +170,15 @@ done
 check "Open with: the user's default program for .hst kept" equals "$(default_value 'HKCU\Software\Classes\.hst')" Other.hst
 check "Open with: no default program set for .fxt" equals "$(default_value 'HKCU\Software\Classes\.fxt')" ""
 
-look_at installed "$install_dir\\korvane.exe" "$install_dir"
+check "korvane.exe carries its icon and version $version" equals \
+    "$(x86_64-w64-mingw32-windres -i "$install_unix/korvane.exe" -O rc | grep -cE 'RT_GROUP_ICON|VALUE "(File|Product)Version", "'"$version"'"')" 3
+# Through the Start-menu shortcut, which must lead to the installed program.
+look_at installed "$install_dir" start /unix "$shortcut_unix"
 
 portable=$work/portable
 unzip -q "$zip" -d "$portable"
 portable_dir=$(wine_text winepath -w "$portable/korvane-$version-windows-x64")
-look_at portable "$portable_dir\\korvane.exe" "$portable_dir"
+look_at portable "$portable_dir" "$portable_dir\\korvane.exe"
 
 started=$(milliseconds)
 wine "$install_dir\\uninstall.exe" /S

@@ -4,8 +4,10 @@
 #   korvane-VERSION-windows-x64.zip  portable: unpack anywhere, start korvane.exe
 #   korvane-VERSION-setup.exe        installer for the current user (NSIS)
 # Both hold the same files: korvane.exe, the DLLs it loads (found from the
-# programs' import tables), the windows platform and style plugins, Qt's
-# Russian texts and a qt.conf that points Qt at them.
+# programs' import tables), the windows platform and style plugins and Qt's
+# Russian texts. No qt.conf: finding no ..\lib\libQt6Core.a, Qt6Core.dll
+# takes the program's folder for Qt's own and finds the plugins and
+# translations\qtbase_ru.qm there.
 # KORVANE_JOBS: parallel jobs for the build (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,7 +56,6 @@ cp "$build/korvane.exe" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qm" "$stage/translations/"
-cp dist/windows/qt.conf "$stage/"
 
 # Every DLL the program and its plugins import, and what those import in turn.
 pending=(korvane.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll)
