@@ -95,6 +95,7 @@ look_at() {
         import -window root "$work/$label-menu.png"
     fi
     # Wine's trace doubles each backslash.
+    # shellcheck disable=SC1003
     local qm='\\?\'"$folder"'\translations\qtbase_ru.qm'
     check "$label: Qt's Russian texts read from $folder\\translations" \
         grep -aqF "CreateFileW L\"${qm//\\/\\\\}\"" "$work/$label.trace"

@@ -83,10 +83,11 @@ rm -f "$out/$name.zip"
 (cd "$out" && find "$name" | sort | zip -qX -@ "$name.zip")
 
 # The installer's file lists, from the same folder: what it puts in place is
-# exactly what its uninstaller takes away.
+# exactly what its uninstaller takes away. $INSTDIR is NSIS's, not ours.
 nsis=$out/nsis
 rm -rf "$nsis"
 mkdir -p "$nsis"
+# shellcheck disable=SC2016
 (
     cd "$stage"
     find . -type d | sort | while read -r dir; do
