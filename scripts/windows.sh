@@ -109,7 +109,9 @@ start=$SECONDS
 cmake --preset windows -DKORVANE_WARNINGS_AS_ERRORS=$strict >/dev/null
 cmake --build --preset windows --parallel "$jobs"
 echo "Korvane for Windows built in $((SECONDS - start)) s: build-windows/korvane.exe"
-$run_tests || exit 0
-start=$SECONDS
-ctest --preset windows -j "$jobs"
-echo "Tests under Wine took $((SECONDS - start)) s"
+if $run_tests; then
+    start=$SECONDS
+    ctest --preset windows -j "$jobs"
+    echo "Tests under Wine took $((SECONDS - start)) s"
+fi
+bash scripts/windows-package.sh
