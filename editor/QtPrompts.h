@@ -2,6 +2,9 @@
 
 #include "Prompts.h"
 
+#include <QPointer>
+
+class QFileDialog;
 class QWidget;
 
 // The prompts as the user sees them: QFileDialog and QMessageBox, modal to
@@ -16,4 +19,5 @@ public:
 
 private:
     QWidget* m_window;
+    QPointer<QFileDialog> m_closedDialog;  // chosen from, kept until the window repaints
 };
