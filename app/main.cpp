@@ -4,12 +4,17 @@
 
 #include <QApplication>
 
+#include <future>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    app.setWindowIcon(LoadAppIcon());
+    // Decoded beside the window's construction; set before the window is
+    // shown, so that it is there when the window is mapped.
+    std::future<QList<QImage>> icon = std::async(std::launch::async, DecodeAppIconImages);
     InstallRussianTexts(app);
     MainWindow window;
+    app.setWindowIcon(AppIconOf(icon.get()));
     window.show();
     return app.exec();
 }
