@@ -4,7 +4,8 @@
 # Usage: scripts/sanitize.sh [build folder, default build-asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The X benchmarks (built below) watch the server through libXdamage.
+bash scripts/setup.sh libx11-dev libxdamage-dev
 build=${1:-build-asan}
 strict=OFF
 [ "${CI:-}" = true ] && strict=ON
