@@ -1,10 +1,11 @@
 #include "DamageWatcher.h"
 
+#include "Rounds.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,11 +74,4 @@ double DamageWatcher::FirstAfter(double since) const
         if (t >= since)
             return t;
     return 0;
-}
-
-double DamageWatcher::NowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }

@@ -13,9 +13,6 @@ public:
     // The first drawing reported at or after `since` (NowMs); 0 if none yet.
     double FirstAfter(double since) const;
 
-    // The clock of every time here: CLOCK_MONOTONIC, in milliseconds.
-    static double NowMs();
-
 private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;

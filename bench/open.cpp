@@ -7,6 +7,7 @@
 #include "DamageWatcher.h"
 #include "HeaderFile.h"
 #include "MainWindow.h"
+#include "Rounds.h"
 #include "RussianTexts.h"
 #include "SampleHeader.h"
 
@@ -18,8 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -29,15 +28,6 @@ namespace {
 constexpr int kWarmUpRounds = 4;
 constexpr int kDialogSettleMs = 150;  // the dialog lists its folder before Return
 constexpr int kRoundMs = 400;
-
-double NowMs() { return DamageWatcher::NowMs(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // One timed open: the accept, the dialog's end (its destructor done), the
 // command done, the fields' first paint.

@@ -5,6 +5,8 @@
 // Needs an X server without a window manager (Xvfb), named by DISPLAY.
 // Usage: korvane_startup ROUNDS PROGRAM REFERENCE
 
+#include "Rounds.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -14,7 +16,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +31,6 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kSettleMs = 300;  // the window runs on a little before it is closed
-
-double NowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Windows come and go under us; requests on gone ones fail harmlessly.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -196,13 +190,6 @@ private:
     Atom m_protocols = None;
     Atom m_delete = None;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct Series {
     std::vector<double> mapped, drawn, peak;
