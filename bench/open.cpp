@@ -122,7 +122,7 @@ private:
         std::printf("\nOpen, medians of %d rounds per file (%d failed)\n\n", m_rounds * int(m_files.size()) / 2,
                     m_failed);
         std::printf("| From the dialog's Return to | %s | %s |\n|---|---:|---:|\n", names[0], names[1]);
-        auto row = [this](const char* what, const std::vector<std::vector<double>>& series) {
+        auto row = [](const char* what, const std::vector<std::vector<double>>& series) {
             std::vector<double> byName[2];
             for (size_t kind = 0; kind < series.size(); ++kind)
                 byName[kind % 2].insert(byName[kind % 2].end(), series[kind].begin(), series[kind].end());
