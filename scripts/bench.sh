@@ -4,6 +4,8 @@
 # shows.
 # Usage: scripts/bench.sh [benchmark flags]
 source "$(dirname "$0")/lib.sh"
+install_for bench
+check_writable build-bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 # Repetitions in random order, so that a slow spell of the disk or the

@@ -4,6 +4,8 @@
 # report fails it. The benchmarks are built here too, so that CI keeps them
 # compiling; they are run by scripts/bench.sh only.
 source "$(dirname "$0")/lib.sh"
+install_for test bench sanitize
+check_writable build-asan
 cmake --preset asan -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
 cmake --build --preset asan
 run_tests asan

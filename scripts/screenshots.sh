@@ -5,6 +5,8 @@
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
 source "$(dirname "$0")/lib.sh"
+install_for run
+check_writable build
 out=$(realpath -m "${1:-build/screenshots}")
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing: apt-get install xvfb" >&2; exit 1; }
 mkdir -p "$out" docs

@@ -1,15 +1,56 @@
 #!/usr/bin/env bash
-# Installs what Korvane needs to build, run and test, and nothing that is
-# already there. Quiet when everything is installed.
+# Installs the Debian packages a script needs, and nothing that is already
+# there; quiet when everything is installed. Only this needs root.
+# Usage: scripts/setup.sh [GROUP | PACKAGE]...
+# What building and running Korvane needs always comes; a group below adds
+# what one script needs, and any other name is a package of its own.
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build
-    qt6-base-dev qt6-translations-l10n tzdata
-    clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs
-)
-# A caller may need more: scripts/package.sh adds the packaging tools.
-packages+=("$@")
+declare -A group_packages group_purpose
+purposes=()
+group() {
+    group_purpose[$1]=$2
+    purposes+=("$2")
+    group_packages[$1]="${*:3}"
+}
+group run      "building and running Korvane" \
+               g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
+group test     "the tests (time zones; strace and chattr for the file-system faults)" \
+               tzdata strace e2fsprogs
+group sanitize "function names in sanitizer reports (llvm-symbolizer)" \
+               llvm-14
+group fuzz     "the fuzzer (clang, its sanitizer runtimes, llvm-symbolizer)" \
+               clang libclang-rt-14-dev llvm-14
+group bench    "the benchmarks (Google Benchmark)" \
+               libbenchmark-dev
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
+group package  "the Debian package and its checks" \
+               dpkg-dev file desktop-file-utils lintian
+
+# Each asked-for package, with the purpose it is listed under.
+declare -A purpose_of
+packages=()
+want() {
+    local package
+    for package in "$@"; do
+        [ -n "${purpose_of[$package]:-}" ] && continue
+        purpose_of[$package]=$purpose
+        packages+=("$package")
+    done
+}
+purpose=${group_purpose[run]}
+# shellcheck disable=SC2086 # a group's packages are one word each
+want ${group_packages[run]}
+for name in "$@"; do
+    if [ -n "${group_packages[$name]:-}" ]; then
+        purpose=${group_purpose[$name]}
+        # shellcheck disable=SC2086
+        want ${group_packages[$name]}
+    else
+        purpose="asked for"
+        want "$name"
+    fi
+done
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     cat >&2 <<TXT
@@ -29,16 +70,55 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The same command again, as root, for a user who cannot use sudo.
+again_as_root() {
+    local command
+    command="bash $(printf '%q' "$(realpath "$0")")"
+    [ $# -gt 0 ] && command+=" $(printf '%q ' "$@")" && command=${command% }
+    echo "su -c '$command'"
+}
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
-elif command -v sudo >/dev/null 2>&1; then
+    how="as root"
+elif command -v sudo >/dev/null 2>&1 && sudo -v; then
     as_root=(sudo)
+    how="as root through sudo"
 else
-    echo "Installing ${missing[*]} needs root, and there is no sudo. Run this script as root." >&2
+    echo "Installing ${missing[*]} needs root: run  $(again_as_root "$@")  then this command again." >&2
     exit 1
 fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: installing what is missing, with apt-get $how:"
+for purpose in "${purposes[@]}" "asked for"; do
+    listed=()
+    for package in "${missing[@]}"; do
+        [ "${purpose_of[$package]}" = "$purpose" ] && listed+=("$package")
+    done
+    [ ${#listed[@]} -gt 0 ] && echo "  for $purpose: ${listed[*]}"
+done
+
+start=$SECONDS
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600)
+echo "setup: updating the package lists"
+"${apt[@]}" update
+# apt's own sums: what is new, and what has to come over the network.
+new=$("${apt[@]}" --simulate install --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
+bytes=$("${apt[@]}" --print-uris install --no-install-recommends "${missing[@]}" |
+    awk '/^\x27/ { sum += $3 } END { print sum + 0 }')
+echo "setup: $new packages with what they need; downloading $(( (bytes + 500000) / 1000000 )) MB"
+
+# apt's progress figures (its status lines, on standard output), on a terminal
+# on one line that keeps changing; everything else it and dpkg say is dropped.
+progress() {
+    if [ -t 1 ]; then
+        awk -F: '/^(dl|pm)status:/ { printf "\r  %3d%%  %-60.60s", $3, $4; fflush() }
+                 END { printf "\r%80s\r", "" }'
+    else
+        cat >/dev/null
+    fi
+}
+"${apt[@]}" -o APT::Status-Fd=1 --download-only install --no-install-recommends "${missing[@]}" | progress
+echo "setup: installing"
+"${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" | progress
+# Steps that need the packages just installed go here.
+echo "setup: done in $(( SECONDS - start )) s"
