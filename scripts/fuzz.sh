@@ -8,7 +8,7 @@
 # Usage: scripts/fuzz.sh [seconds, default 60]
 source "$(dirname "$0")/lib.sh"
 install_for test fuzz
-build=build-fuzz
+build="build-fuzz"
 check_writable "$build"
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
