@@ -16,7 +16,7 @@ install_for() {
     owner=$(stat -c %U .)
     if [ "$owner" != root ] && [ "$owner" != UNKNOWN ]; then
         echo "Building as $owner, who owns $PWD: root only installs the packages."
-        exec runuser -u "$owner" -- bash "$script" "${script_args[@]}"
+        PATH=$PATH:/usr/sbin:/sbin exec runuser -u "$owner" -- bash "$script" "${script_args[@]}"
     fi
 }
 

@@ -80,7 +80,7 @@ again_as_root() {
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
     how="as root"
-elif command -v sudo >/dev/null 2>&1 && sudo -v; then
+elif command -v sudo >/dev/null 2>&1 && sudo true; then
     as_root=(sudo)
     how="as root through sudo"
 else
@@ -119,6 +119,8 @@ progress() {
 }
 "${apt[@]}" -o APT::Status-Fd=1 --download-only install --no-install-recommends "${missing[@]}" | progress
 echo "setup: installing"
-"${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" | progress
+# debconf's note that it has no apt-utils to configure packages early is no news.
+"${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" \
+    2> >(grep -v '^debconf: delaying package configuration' >&2) | progress
 # Steps that need the packages just installed go here.
 echo "setup: done in $(( SECONDS - start )) s"
