@@ -35,7 +35,7 @@ check_writable() {
     [ -n "$blocker" ] || return 0
     fix="chown -R $user: $(realpath "$dir")"
     [ "$blocker" = . ] && fix="chown $user: $PWD"
-    if command -v sudo >/dev/null 2>&1; then fix="sudo $fix"; else fix="su -c '$fix'"; fi
+    fix=$(bash scripts/setup.sh --root-command "$fix")
     echo "$blocker belongs to $(stat -c %U "$blocker"), not to $user (an earlier run as root?): run  $fix  or remove $dir as root, then this command again." >&2
     exit 1
 }

@@ -4,7 +4,23 @@
 # Usage: scripts/setup.sh [GROUP | PACKAGE]...
 # What building and running Korvane needs always comes; a group below adds
 # what one script needs, and any other name is a package of its own.
+#        scripts/setup.sh --root-command COMMAND
+# prints how this user runs the shell command COMMAND as root.
 set -euo pipefail
+
+# sudo only for a user who may use it: anyone else would be asked for a
+# password in vain.
+may_sudo() {
+    command -v sudo >/dev/null 2>&1 &&
+        { sudo -n true 2>/dev/null || id -nG | grep -qwE 'sudo|admin|wheel'; }
+}
+root_command() {
+    if may_sudo; then echo "sudo $1"; else echo "su -c '$1'"; fi
+}
+if [ "${1:-}" = --root-command ]; then
+    root_command "$2"
+    exit 0
+fi
 
 declare -A group_packages group_purpose
 purposes=()
@@ -70,21 +86,16 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# The same command again, as root, for a user who cannot use sudo.
-again_as_root() {
-    local command
-    command="bash $(printf '%q' "$(realpath "$0")")"
-    [ $# -gt 0 ] && command+=" $(printf '%q ' "$@")" && command=${command% }
-    echo "su -c '$command'"
-}
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
     how="as root"
-elif command -v sudo >/dev/null 2>&1 && sudo true; then
+elif may_sudo && sudo true; then
     as_root=(sudo)
     how="as root through sudo"
 else
-    echo "Installing ${missing[*]} needs root: run  $(again_as_root "$@")  then this command again." >&2
+    again="bash $(printf '%q' "$(realpath "$0")")"
+    [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
+    echo "Installing ${missing[*]} needs root: run  su -c '$again'  then this command again." >&2
     exit 1
 fi
 
