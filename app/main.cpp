@@ -2,11 +2,13 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "RussianTexts.h"
+#include "StartUp.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    korvane::PrepareProcess();
     if (const std::optional<int> answered = korvane::AnswerWithoutWindow(argc, argv))
         return *answered;
     QApplication app(argc, argv);

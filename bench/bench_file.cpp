@@ -61,6 +61,24 @@ void BM_RawOpenPreadClose(benchmark::State& state, Kind kind)
     }
 }
 
+// The same with the shared lock on bytes 0-383 that a read takes so that it
+// never sees half of another Korvane's save.
+void BM_RawOpenLockPreadClose(benchmark::State& state, Kind kind)
+{
+    const char* path = PathOf(kind).c_str();
+    HeaderBytes bytes{};
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_len = off_t(kSize);
+    for (auto _ : state) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0 || ::pread(fd, bytes.data(), kSize, 0) != ssize_t(kSize))
+            return Fail(state, "open/lock/pread failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 // open, pwrite 384 bytes at offset 0, optionally fdatasync, close.
 void RawOpenPwriteClose(benchmark::State& state, Kind kind, bool sync)
 {
@@ -122,6 +140,7 @@ void BM_RawPwriteSync(benchmark::State& state, Kind kind)
 
 KORVANE_FILE_BENCHMARK(BM_ReadHeaderFile);
 KORVANE_FILE_BENCHMARK(BM_RawOpenPreadClose);
+KORVANE_FILE_BENCHMARK(BM_RawOpenLockPreadClose);
 KORVANE_FILE_BENCHMARK(BM_RawPread);
 KORVANE_FILE_BENCHMARK(BM_WriteHeaderFile);
 KORVANE_FILE_BENCHMARK(BM_RawOpenPwriteSyncClose);

@@ -1,3 +1,4 @@
+#include "EmptyWindow.h"
 #include "MainWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -35,24 +36,11 @@ void BM_MainWindow(benchmark::State& state)
 }
 BENCHMARK(BM_MainWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void AddMenus(QMainWindow& window)
-{
-    QMenu* file = window.menuBar()->addMenu(QStringLiteral("Файл"));
-    for (const char* item : {"Создать", "Открыть", "Сохранить", "Сохранить как"})
-        file->addAction(QString::fromUtf8(item));
-    file->addSeparator();
-    file->addAction(QStringLiteral("Выход"));
-    window.menuBar()->addAction(QStringLiteral("?..."));
-}
-
 void BM_EmptyMainWindowWithMenuBar(benchmark::State& state)
 {
     for (auto _ : state) {
         QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Korvane"));
-        AddMenus(window);
-        window.setCentralWidget(new QWidget(&window));
-        window.resize(577, 336);  // the editor's client area: 8655 x 5040 twips
+        MakeEmptyWindow(window);
         ShowFirstTime(window);
     }
 }
@@ -74,8 +62,7 @@ void BM_PlainWidgetsLikeTheEditor(benchmark::State& state)
 {
     for (auto _ : state) {
         QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Korvane"));
-        AddMenus(window);
+        MakeEmptyWindow(window);  // its client area replaced by the fields
         auto* client = new QWidget(&window);
         window.setCentralWidget(client);
         for (int panel = 0; panel < 2; ++panel) {
@@ -88,7 +75,6 @@ void BM_PlainWidgetsLikeTheEditor(benchmark::State& state)
             }
         }
         (new QScrollBar(Qt::Vertical, client))->setGeometry(560, 0, 17, 336);
-        window.resize(577, 336);
         ShowFirstTime(window);
     }
 }

@@ -17,8 +17,9 @@ int main(int argc, char* argv[])
         return 1;
 
     SummaryReporter reporter({
-        {"ReadHeaderFile / open+pread+close, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawOpenPreadClose/384B", 1.5},
-        {"ReadHeaderFile / open+pread+close, 4 GiB file", "BM_ReadHeaderFile/4GiB", "BM_RawOpenPreadClose/4GiB", 1.5},
+        {"ReadHeaderFile / open+lock+pread+close, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawOpenLockPreadClose/384B", 1.5},
+        {"ReadHeaderFile / open+lock+pread+close, 4 GiB file", "BM_ReadHeaderFile/4GiB", "BM_RawOpenLockPreadClose/4GiB", 1.5},
+        {"ReadHeaderFile / open+pread+close without the lock, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawOpenPreadClose/384B", 0},
         {"ReadHeaderFile, 4 GiB / 384 B file", "BM_ReadHeaderFile/4GiB", "BM_ReadHeaderFile/384B", 1.05},
         {"ReadHeaderFile / bare pread, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawPread/384B", 0},
         {"WriteHeaderFile / open+pwrite+fdatasync+close, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteSyncClose/384B", 1.5},

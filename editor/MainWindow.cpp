@@ -7,10 +7,12 @@
 #include "WheelRouter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QFrame>
 #include <QLabel>
@@ -38,6 +40,7 @@ constexpr int kTextHeight = 285;  // text and date fields
 constexpr int kListHeight = 315;
 constexpr int kScrollX = 8400;
 constexpr int kScrollWidth = 255;
+constexpr int kLabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;  // a QLabel's own
 
 constexpr int Px(int twips) { return twips / 15; }
 constexpr int Twips(int px) { return px * 15; }
@@ -112,6 +115,7 @@ void MainWindow::BuildPanels(QWidget* client)
     connect(m_scroll, &QScrollBar::valueChanged, this, &MainWindow::ScrollPanels);
 
     auto* router = new WheelRouter(m_scroll, this);
+    const QFontMetrics metrics = client->fontMetrics();
     const char* panelNames[] = {"Frame1", "Frame2"};
     for (int p = 0; p < 2; ++p) {
         auto* panel = new QFrame(client);
@@ -132,11 +136,19 @@ void MainWindow::BuildPanels(QWidget* client)
         // The label first, so that a long one runs under its field.
         QLabel* label = nullptr;
         if (field.labelControl) {
-            label = new QLabel(QString::fromUtf8(field.label), panel);
+            const QString text = QString::fromUtf8(field.label);
+            label = new QLabel(text, panel);
             label->setObjectName(QLatin1String(field.labelControl));
-            FitBeforeField(label, Px(LeftOf(field) - kLabelX) - kLabelGap);
+            // The width a plain label asks for, measured with the labels'
+            // shared font instead of asking each label (which polishes it).
+            int textWidth = metrics.boundingRect(QRect(0, 0, 2000, 2000), kLabelAlignment, text).width();
+            const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
+            if (textWidth > room) {
+                FitBeforeField(label, room);
+                textWidth = label->sizeHint().width();
+            }
             // Grows to its text where the font is wider than the layout's.
-            const int width = std::max(Px(field.labelWidth), label->sizeHint().width());
+            const int width = std::max(Px(field.labelWidth), textWidth);
             label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
         }
 
@@ -337,7 +349,8 @@ void MainWindow::SaveHeader()
     // the write then puts into the file.
     HistoryHeader toWrite = m_header;
     const FieldStatus collected = CollectFields(ControlValues(), toWrite);
-    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ") + m_targetFile
+    const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
+                             + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
     if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, collected, toWrite)))
         return;

@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -21,17 +22,44 @@ void Prepare(QMessageBox& box, const QString& text, const QString& details)
         box.setDetailedText(details);
 }
 
+// Destroys a closed file dialog once the window has been drawn again. The
+// dialog writes its history (folder, recent places) to disk as it is
+// destroyed, flushed to the device; done at once, that write would stand
+// between the user's choice and the chosen file's fields on screen.
+class DisposeAfterRepaint : public QObject {
+public:
+    DisposeAfterRepaint(QFileDialog* dialog, QWidget* window) : QObject(dialog)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Posted now, so handled after this repaint is on screen.
+        if (event->type() == QEvent::UpdateRequest)
+            parent()->deleteLater();
+        return false;
+    }
+};
+
 }  // namespace
 
 std::optional<QString> QtPrompts::ChooseFile(bool mayNotExist)
 {
-    QFileDialog dialog(m_window, QStringLiteral("Выберите файл для перезаписи"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // dates and sizes of the list
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    delete m_closedDialog;  // one the window has not repainted since: its history goes first
+    auto* dialog = new QFileDialog(m_window, QStringLiteral("Выберите файл для перезаписи"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // dates and sizes of the list
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const QStringList chosen = dialog->selectedFiles();
+    if (!accepted || chosen.isEmpty() || !m_window) {
+        delete dialog;
+        return accepted && !chosen.isEmpty() ? std::optional(chosen.constFirst()) : std::nullopt;
+    }
+    new DisposeAfterRepaint(dialog, m_window);
+    m_closedDialog = dialog;
+    return chosen.constFirst();
 }
 
 bool QtPrompts::Confirm(const QString& text, const QString& details)

@@ -2,6 +2,9 @@
 
 #include "Prompts.h"
 
+#include <QPointer>
+
+class QFileDialog;
 class QWidget;
 
 namespace korvane {
@@ -18,6 +21,7 @@ public:
 
 private:
     QWidget* m_window;
+    QPointer<QFileDialog> m_closedDialog;  // chosen from, kept until the window repaints
 };
 
 }  // namespace korvane

@@ -59,7 +59,10 @@ ParsedNumber ParseNumber(const QString& text)
     const QLocale user = UserLocale();
     bool ok = false;
     double value = user.toDouble(trimmed, &ok);
-    if (!ok && !std::isinf(value) && user.decimalPoint() != QStringLiteral("."))
+    // The C form only where a point cannot be the locale's grouping: in
+    // de_DE "1.000" means a thousand, so it is refused, never read as 1.
+    const QString point = QStringLiteral(".");
+    if (!ok && !std::isinf(value) && user.decimalPoint() != point && user.groupSeparator() != point)
         value = CLocale().toDouble(trimmed, &ok);
     if (ok)
         return {ParsedNumber::Ok, value};
@@ -93,7 +96,9 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         const qsizetype length =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
         QByteArray encoded = encoder.encode(QStringView(text).sliced(i, length));
-        if (encoder.hasError() || encoded.isEmpty()) {
+        // Windows' converter marks what it cannot represent with one '?'
+        // per UTF-16 unit, so a surrogate pair would take two bytes.
+        if (encoder.hasError() || encoded.isEmpty() || (encoded.contains('?') && text[i] != u'?')) {
             encoded = QByteArrayLiteral("?");
             encoder = AnsiEncoder();  // the error flag outlives resetState()
         }

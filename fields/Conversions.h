@@ -22,8 +22,8 @@ struct ParsedNumber {
 };
 
 // Reads a number as the user's locale writes it, ignoring surrounding
-// spaces. Where the locale's decimal separator is not a point, the C form
-// (0.00001, 1e-5) is accepted too. Group separators are refused rather than
+// spaces. Where the locale's decimal separator is not a point and a point is
+// not its group separator either, the C form (0.00001, 1e-5) is accepted too. Group separators are refused rather than
 // guessed at, so "1,000" never turns into 1000 or 1 behind the user's back.
 ParsedNumber ParseNumber(const QString& text);
 

@@ -78,6 +78,8 @@ QString DescribeSave(const QString& target, const FieldStatus& collected, const 
                    + QStringLiteral(": он будет дополнен до %1 байт и будет содержать показанный заголовок.")
                          .arg(HistoryHeader::kSize);
         case ReadFailure::NotRegularFile:
+        case ReadFailure::Busy:
+        case ReadFailure::InexactName:
         case ReadFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);

@@ -1,145 +1,198 @@
 #include "HeaderFile.h"
 
 #include "HeaderCodec.h"
+#include "PosixCalls.h"
+#include "SaveRules.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <optional>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane {
+
+using namespace posix;
 
 namespace {
 
 constexpr auto kSize = HistoryHeader::kSize;
 
-QString SystemError(int error)
+QByteArray Bytes(const std::uint8_t* data, std::size_t size)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-QString NotRegularFile()
+// The size and bytes 0-383 of the file as the failed save leaves it; 0 or errno.
+int LookAgain(int fd, FileNow& now)
 {
-    return QStringLiteral("это не обычный файл (папка, канал или устройство)");
-}
-
-QString TooShort()
-{
-    return QStringLiteral("файл короче %1 байт").arg(kSize);
-}
-
-// Closes on every path; the owner may still close early to see the result.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { if (m_fd >= 0) ::close(m_fd); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int close()  // 0 or errno
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
-// O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
-// writer; on regular files it changes nothing.
-int OpenPath(const QByteArray& path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Size of the regular file behind fd, or -1 with errno set (EINVAL for
-// anything that is not a regular file). Asks for the type and size only:
-// asking for the times, as fstat does, makes the kernel give the next write
-// a fine-grained mtime, and that inode update costs every save about a
-// third more in fdatasync.
-off_t RegularFileSize(int fd, bool& isRegular)
-{
-    struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &st) == 0) {
-        isRegular = S_ISREG(st.stx_mode);
-        return off_t(st.stx_size);
-    }
-    if (errno != ENOSYS)
-        return -1;
-    struct stat old {};
-    if (::fstat(fd, &old) != 0)
-        return -1;
-    isRegular = S_ISREG(old.st_mode);
-    return old.st_size;
-}
-
-// Reads up to `size` bytes at offset 0; returns the count read or -1.
-ssize_t ReadAtStart(int fd, std::uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += std::size_t(n);
-    }
-    return ssize_t(done);
-}
-
-// Writes all `size` bytes at offset 0; returns 0 or errno.
-int WriteAtStart(int fd, const std::uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        done += std::size_t(n);
-    }
+    FileFacts facts;
+    if (const int error = FactsOf(fd, facts))
+        return error;
+    HeaderBytes head{};
+    const ssize_t got = ReadAtStart(fd, head.data(), kSize);
+    if (got < 0)
+        return errno;
+    now.size = facts.size;
+    now.head = Bytes(head.data(), std::size_t(got));
     return 0;
 }
 
-int SyncData(int fd)
+// Undoes what a failed save did to a file it found, as far as that harms
+// nobody, and says what is left.
+QString UndoInFile(int fd, const SaveAttempt& attempt, const QString& systemText)
 {
-    int result;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
+    FileNow now;
+    if (const int error = LookAgain(fd, now))
+        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
+
+    const UndoPlan plan = PlanUndo(attempt, now);
+    int error = 0;
+    std::size_t done = 0;
+    // Only the bytes this save changed: under a file-size limit the rest
+    // could not be written again anyway.
+    const qsizetype changed = std::min(attempt.headBefore.size(), attempt.written.size());
+    if (plan.putBack)
+        error = WriteAtStart(fd, reinterpret_cast<const std::uint8_t*>(attempt.headBefore.constData()),
+                             std::size_t(changed), done);
+    if (error == 0 && plan.shorten && ::ftruncate(fd, attempt.sizeBefore) != 0)
+        error = errno;
+    if (error != 0)
+        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
+    if (plan.putBack)
+        SyncData(fd);
+    return SaveFailureText(systemText, plan.note);
 }
 
-// A new directory entry is durable only once its folder is synced too.
-// Some file systems cannot sync a folder at all; that is not a failure.
-int SyncFolderOf(const QString& path)
+// A file this save made under its name: removed only while the name still
+// refers to it and it holds nothing but this save's bytes.
+QString UndoCreated(int fd, const QByteArray& name, const FileFacts& made, const SaveAttempt& attempt,
+                    const QString& systemText)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    Descriptor dir(OpenPath(folder, O_RDONLY | O_DIRECTORY));
-    if (!dir.valid())
-        return errno;
-    const int error = SyncData(dir.get());
-    return (error == EINVAL || error == ENOTSUP) ? 0 : error;
+    FileNow now;
+    if (const int error = LookAgain(fd, now))
+        return SaveFailureText(systemText, RemoveFailedNote(SystemText(error)));
+    FileFacts atName;
+    now.sameFile = FactsOfName(name, atName) == 0 && atName.device == made.device && atName.inode == made.inode;
+    const UndoPlan plan = PlanUndo(attempt, now);
+    if (plan.remove && ::unlink(name.constData()) != 0)
+        return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
+    return SaveFailureText(systemText, plan.note);
+}
+
+// Writes the header at offset 0 and makes it durable; `attempt.written`
+// counts what reached the file. 0 or errno.
+int WriteDurably(int fd, const HeaderBytes& bytes, SaveAttempt& attempt)
+{
+    std::size_t done = 0;
+    int error = WriteAtStart(fd, bytes.data(), kSize, done);
+    attempt.written = Bytes(bytes.data(), done);
+    if (error == 0)
+        error = SyncData(fd);
+    return error;
+}
+
+// Takes the header's lock, then learns the file's size and that it is a
+// regular file. Nothing, or why not.
+std::optional<ReadFailure> LockRegularFile(int fd, bool exclusive, FileFacts& facts)
+{
+    if (!LockHeader(fd, exclusive))
+        return ReadFailure{ReadFailure::Busy, LockedText()};
+    if (const int error = FactsOf(fd, facts))
+        return ReadFailure{ReadFailure::SystemError, SystemText(error)};
+    if (!facts.regular)
+        return ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()};
+    return std::nullopt;
+}
+
+Status WriteIntoExisting(Descriptor& file, const HeaderBytes& bytes)
+{
+    FileFacts facts;
+    if (std::optional<ReadFailure> refused = LockRegularFile(file.get(), true, facts))
+        return Status::Failure(refused->description);
+
+    // What stands in bytes 0-383 now, to put back if the write cannot finish.
+    SaveAttempt attempt;
+    attempt.sizeBefore = facts.size;
+    HeaderBytes before{};
+    const ssize_t beforeCount = ReadAtStart(file.get(), before.data(), kSize);
+    if (beforeCount < 0)
+        return Status::Failure(SystemText(errno));
+    attempt.headBefore = Bytes(before.data(), std::size_t(beforeCount));
+
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return Status::Failure(UndoInFile(file.get(), attempt, SystemText(error)));
+    if (const int error = file.close())
+        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
+    return Status::Success({});
+}
+
+// How making a new file ended: done (either way), or try again because the
+// name was taken meanwhile or unnamed files are not to be had here.
+enum class Next { Done, NameTaken, NoUnnamed };
+struct Created {
+    Next next;
+    Status status = Status::Success({});
+};
+
+// The last steps of every new file: close, then make its folder entry durable.
+Status FinishNewFile(Descriptor& file, const QByteArray& folder)
+{
+    if (const int error = file.close())
+        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
+    if (const int error = SyncFolder(folder))
+        return Status::Failure(CreatedButFolderUnsyncedText(SystemText(error)));
+    return Status::Success({});
+}
+
+// The file gets its name only once its header is durable, so a failure
+// leaves nothing behind and takes no other file's place.
+Created CreateUnnamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
+{
+    Descriptor file(OpenUnnamedIn(folder));
+    if (!file.valid()) {
+        if (NoUnnamedFiles(errno))
+            return {Next::NoUnnamed};
+        return {Next::Done, Status::Failure(SystemText(errno))};
+    }
+    SaveAttempt attempt;
+    attempt.created = true;
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return {Next::Done, Status::Failure(SystemText(error))};
+    if (const int error = LinkUnnamed(file.get(), name)) {
+        if (error == EEXIST)
+            return {Next::NameTaken};
+        if (error == EOPNOTSUPP)
+            return {Next::NoUnnamed};
+        return {Next::Done, Status::Failure(SystemText(error))};
+    }
+    return {Next::Done, FinishNewFile(file, folder)};
+}
+
+// Where no unnamed file can be made: create under the name, and on failure
+// remove it only while it is still this save's own file.
+Created CreateNamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
+{
+    Descriptor file(OpenPath(name, O_RDWR | O_CREAT | O_EXCL, 0666));
+    if (!file.valid()) {
+        if (errno == EEXIST)
+            return {Next::NameTaken};
+        return {Next::Done, Status::Failure(SystemText(errno))};
+    }
+    FileFacts made;
+    if (const int error = FactsOf(file.get(), made))
+        return {Next::Done, Status::Failure(SystemText(error))};
+    LockHeader(file.get(), true);  // a reader that found the empty file may hold it for a moment
+    SaveAttempt attempt;
+    attempt.created = true;
+    if (const int error = WriteDurably(file.get(), bytes, attempt))
+        return {Next::Done, Status::Failure(UndoCreated(file.get(), name, made, attempt, SystemText(error)))};
+    return {Next::Done, FinishNewFile(file, folder)};
 }
 
 }  // namespace
@@ -151,24 +204,28 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path)
         return R::Failure({kind, description});
     };
     auto systemError = [&](int error) {
-        return failed(error == ENOENT ? ReadFailure::Missing : ReadFailure::SystemError, SystemError(error));
+        return failed(error == ENOENT ? ReadFailure::Missing : ReadFailure::SystemError, SystemText(error));
     };
-    Descriptor file(OpenPath(QFile::encodeName(path), O_RDONLY));
-    if (!file.valid())
+    const QByteArray name = QFile::encodeName(path);
+    if (!NameEncodes(path, name))
+        return failed(ReadFailure::InexactName, InexactNameText());
+    Descriptor file(OpenPath(name, O_RDONLY));
+    if (!file.valid()) {
+        if (errno == ENOENT && NameMayStandForOtherBytes(path))
+            return failed(ReadFailure::InexactName, InexactNameText());
         return systemError(errno);
-
-    bool isRegular = false;
-    if (RegularFileSize(file.get(), isRegular) < 0)
-        return systemError(errno);
-    if (!isRegular)
-        return failed(ReadFailure::NotRegularFile, NotRegularFile());
+    }
+    // Shared: never a header that another Korvane is half-way through saving.
+    FileFacts facts;
+    if (std::optional<ReadFailure> refused = LockRegularFile(file.get(), false, facts))
+        return R::Failure(*refused);
 
     HeaderBytes bytes{};
     const ssize_t got = ReadAtStart(file.get(), bytes.data(), kSize);
     if (got < 0)
         return systemError(errno);
     if (std::size_t(got) < kSize)
-        return failed(ReadFailure::TooShort, TooShort());
+        return failed(ReadFailure::TooShort, TooShortText());
     if (const int error = file.close())
         return systemError(error);
     return R::Success(DecodeHeader(bytes));
@@ -177,51 +234,28 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path)
 Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
 {
     const QByteArray name = QFile::encodeName(path);
-    bool created = false;
-    int fd = OpenPath(name, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
-        fd = OpenPath(name, O_RDWR | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-    }
-    Descriptor file(fd);
-    if (!file.valid())
-        return Status::Failure(SystemError(errno));
-
-    bool isRegular = false;
-    const off_t oldSize = RegularFileSize(file.get(), isRegular);
-    if (oldSize < 0)
-        return Status::Failure(SystemError(errno));
-    if (!isRegular)
-        return Status::Failure(NotRegularFile());
-
-    // What stands in bytes 0-383 now, to put back if the write cannot finish.
-    HeaderBytes before{};
-    const ssize_t beforeCount = ReadAtStart(file.get(), before.data(), kSize);
-    if (beforeCount < 0)
-        return Status::Failure(SystemError(errno));
-
+    if (!NameEncodes(path, name))
+        return Status::Failure(InexactNameText());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const HeaderBytes bytes = EncodeHeader(header);
-    int error = WriteAtStart(file.get(), bytes.data(), kSize);
-    if (error == 0)
-        error = SyncData(file.get());
-    if (error != 0) {
-        if (created) {
-            file.close();
-            ::unlink(name.constData());
-            return Status::Failure(SystemError(error));
-        }
-        WriteAtStart(file.get(), before.data(), std::size_t(beforeCount));
-        if (::ftruncate(file.get(), oldSize) == 0)
-            SyncData(file.get());
-        return Status::Failure(SystemError(error));
+    bool unnamed = true;
+    // A name that is taken between the tries is then written as an existing file.
+    for (int round = 0; round < 4; ++round) {
+        Descriptor file(OpenPath(name, O_RDWR));
+        if (file.valid())
+            return WriteIntoExisting(file, bytes);
+        if (errno != ENOENT)
+            return Status::Failure(SystemText(errno));
+        // Never create a file under a name that may stand for other bytes.
+        if (NameMayStandForOtherBytes(path))
+            return Status::Failure(InexactNameText());
+        const Created created = unnamed ? CreateUnnamed(name, folder, bytes) : CreateNamed(name, folder, bytes);
+        if (created.next == Next::Done)
+            return created.status;
+        if (created.next == Next::NoUnnamed)
+            unnamed = false;
     }
-    if (const int closeError = file.close())
-        return Status::Failure(SystemError(closeError));
-    if (created) {
-        if (const int syncError = SyncFolderOf(path))
-            return Status::Failure(SystemError(syncError));
-    }
-    return Status::Success({});
+    return Status::Failure(SystemText(EEXIST));
 }
 
 }  // namespace korvane

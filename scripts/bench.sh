@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release in build-bench and runs them all; the
 # Markdown tables at the end (medians, ratios) are what docs/performance.md
-# shows.
+# shows. Then, in a virtual X server of its own, the whole-process start-up
+# beside an empty window, and opening a file through the real dialog.
 # Usage: scripts/bench.sh [benchmark flags]
+# STARTUP_ROUNDS and OPEN_ROUNDS (default 40 and 30) set how many rounds.
 source "$(dirname "$0")/lib.sh"
-install_for bench
-check_writable build-bench
+install_for bench xserver
+build="build-bench"
+check_writable "$build"
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 # Repetitions in random order, so that a slow spell of the disk or the
 # machine spreads over every benchmark instead of landing on one.
-exec build-bench/bench/korvane_bench --benchmark_repetitions=30 --benchmark_min_time=0.05 \
+"$build/bench/korvane_bench" --benchmark_repetitions=30 --benchmark_min_time=0.05 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_color=false "$@"
+
+# A fresh runtime folder, as a desktop session gives; no window manager.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+xvfb() {
+    env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+        xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$@"
+}
+xvfb "$build/bench/korvane_startup_bench" "${STARTUP_ROUNDS:-40}" \
+    "$build/app/korvane" "$build/bench/korvane_empty_window"
+(cd "$build" && xvfb bench/korvane_open_bench "${OPEN_ROUNDS:-30}")

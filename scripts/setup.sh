@@ -31,20 +31,23 @@ group() {
 }
 group run      "building and running Korvane" \
                g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
-group test     "the tests (time zones; strace and chattr for the file-system faults)" \
-               tzdata strace e2fsprogs
+group test     "the tests (locales, time zones; strace and chattr for the file-system faults)" \
+               locales tzdata strace e2fsprogs
 group sanitize "function names in sanitizer reports (llvm-symbolizer)" \
                llvm-14
 group fuzz     "the fuzzer (clang, its sanitizer runtimes, llvm-symbolizer)" \
                clang libclang-rt-14-dev llvm-14
-group bench    "the benchmarks (Google Benchmark)" \
-               libbenchmark-dev
+# The X benchmarks watch the server with the DAMAGE extension.
+group bench    "the benchmarks (Google Benchmark, Xlib's DAMAGE)" \
+               libbenchmark-dev libx11-dev libxdamage-dev
+group xserver  "a virtual X server for the window's pictures and the start-up benchmarks" \
+               xvfb xauth
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
 group package  "the Debian package and its checks" \
                dpkg-dev file desktop-file-utils lintian
 
 # Each asked-for package, with the purpose it is listed under.
-declare -A purpose_of
+declare -A purpose_of asked
 packages=()
 want() {
     local package
@@ -59,6 +62,7 @@ purpose=${group_purpose[run]}
 want ${group_packages[run]}
 for name in "$@"; do
     if [ -n "${group_packages[$name]:-}" ]; then
+        asked[$name]=1
         purpose=${group_purpose[$name]}
         # shellcheck disable=SC2086
         want ${group_packages[$name]}
@@ -84,7 +88,15 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The tests run under these locales, so that system error texts really come
+# in Russian and German.
+absent=()
+if [ -n "${asked[test]:-}" ]; then
+    for name in ru_RU.UTF-8 de_DE.UTF-8 en_US.UTF-8; do
+        locale -a 2>/dev/null | grep -qx "${name%.UTF-8}.utf8" || absent+=("$name")
+    done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#absent[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
@@ -95,11 +107,13 @@ elif may_sudo && sudo true; then
 else
     again="bash $(printf '%q' "$(realpath "$0")")"
     [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
-    echo "Installing ${missing[*]} needs root: run  su -c '$again'  then this command again." >&2
+    what=("${missing[@]}")
+    [ ${#absent[@]} -gt 0 ] && what+=("(and generating the locales ${absent[*]})")
+    echo "Installing ${what[*]} needs root: run  su -c '$again'  then this command again." >&2
     exit 1
 fi
 
-echo "setup: installing what is missing, with apt-get $how:"
+echo "setup: installing what is missing $how:"
 for purpose in "${purposes[@]}" "asked for"; do
     listed=()
     for package in "${missing[@]}"; do
@@ -107,16 +121,7 @@ for purpose in "${purposes[@]}" "asked for"; do
     done
     [ ${#listed[@]} -gt 0 ] && echo "  for $purpose: ${listed[*]}"
 done
-
-start=$SECONDS
-apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600)
-echo "setup: updating the package lists"
-"${apt[@]}" update
-# apt's own sums: what is new, and what has to come over the network.
-new=$("${apt[@]}" --simulate install --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
-bytes=$("${apt[@]}" --print-uris install --no-install-recommends "${missing[@]}" |
-    awk '/^\x27/ { sum += $3 } END { print sum + 0 }')
-echo "setup: $new packages with what they need; downloading $(( (bytes + 500000) / 1000000 )) MB"
+[ ${#absent[@]} -gt 0 ] && echo "  the tests' locales: ${absent[*]}"
 
 # apt's progress figures (its status lines, on standard output), on a terminal
 # on one line that keeps changing; everything else it and dpkg say is dropped.
@@ -128,10 +133,35 @@ progress() {
         cat >/dev/null
     fi
 }
-"${apt[@]}" -o APT::Status-Fd=1 --download-only install --no-install-recommends "${missing[@]}" | progress
-echo "setup: installing"
-# debconf's note that it has no apt-utils to configure packages early is no news.
-"${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" \
-    2> >(grep -v '^debconf: delaying package configuration' >&2) | progress
-# Steps that need the packages just installed go here.
+
+start=$SECONDS
+if [ ${#missing[@]} -gt 0 ]; then
+    apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600)
+    echo "setup: updating the package lists"
+    "${apt[@]}" update
+    # apt's own sums: what is new, and what has to come over the network.
+    new=$("${apt[@]}" --simulate install --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
+    bytes=$("${apt[@]}" --print-uris install --no-install-recommends "${missing[@]}" |
+        awk '/^\x27/ { sum += $3 } END { print sum + 0 }')
+    echo "setup: $new packages with what they need; downloading $(( (bytes + 500000) / 1000000 )) MB"
+    "${apt[@]}" -o APT::Status-Fd=1 --download-only install --no-install-recommends "${missing[@]}" | progress
+    echo "setup: installing"
+    # debconf's note that it has no apt-utils to configure packages early is no news.
+    "${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" \
+        2> >(grep -v '^debconf: delaying package configuration' >&2) | progress
+fi
+
+# Listed in /etc/locale.gen, so that a later locale-gen keeps them.
+if [ ${#absent[@]} -gt 0 ]; then
+    echo "setup: generating the locales ${absent[*]}"
+    for name in "${absent[@]}"; do
+        line="$name UTF-8"
+        if grep -qx "# *$line" /etc/locale.gen 2>/dev/null; then
+            "${as_root[@]}" sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+        elif ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
+            echo "$line" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+    done
+    "${as_root[@]}" locale-gen >/dev/null
+fi
 echo "setup: done in $(( SECONDS - start )) s"

@@ -10,7 +10,12 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace testfiles {
 
@@ -50,6 +55,30 @@ inline QByteArray FileHash(const QString& path)
 inline QString SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+#ifdef Q_OS_WIN
+// The same for a Windows error code, as FormatMessageW words it.
+inline QString WindowsText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    ::LocalFree(buffer);
+    return text;
+}
+#endif
+
+// What the system says when a file is not there.
+inline QString MissingFileText()
+{
+#ifdef Q_OS_WIN
+    return WindowsText(ERROR_FILE_NOT_FOUND);
+#else
+    return SystemText(ENOENT);
+#endif
 }
 
 inline QByteArray ToByteArray(const korvane::HeaderBytes& bytes)

@@ -2,20 +2,28 @@
 // --window through the editor window, as Open of SOURCE and then Save As
 // into TARGET with Yes to the confirmation, printing the message the user
 // is shown and, on a line of its own, its details; without it through the
-// file operations alone. The fault test
-// runs it under strace, which makes the durability flush fail on the way.
-// Usage: fault_write [--window] TARGET SOURCE
-// Exit: 0 saved, 1 the save failed, 2 the source could not be opened.
+// file operations alone. It starts as the program does (same process set-up,
+// same locale), so a fault test can run it under strace or prlimit.
+// With --churn it saves and reads TARGET COUNT times instead, each header
+// 384 copies of one byte, and fails if a read finds a mix of two headers.
+// Usage: fault_write [--window] TARGET SOURCE | --churn COUNT TARGET SEED
+// Exit: 0 saved, 1 the save failed, 2 the source could not be opened,
+// 3 a read found a mixed header.
 
+#include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "MainWindow.h"
 #include "ScriptedPrompts.h"
+#include "StartUp.h"
 
 #include <QApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace korvane;
 
@@ -36,11 +44,8 @@ int SaveDirectly(const QString& target, const QString& source)
     return written.ok() ? 0 : Told(written.error(), 1);
 }
 
-int SaveThroughWindow(int argc, char* argv[], const QString& target, const QString& source)
+int SaveThroughWindow(const QString& target, const QString& source)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     ScriptedPrompts prompts;
     prompts.files = {source, target};
     prompts.answers = {true};
@@ -54,14 +59,42 @@ int SaveThroughWindow(int argc, char* argv[], const QString& target, const QStri
     return Told(prompts.messages.join(' ') + '\n' + prompts.messageDetails.join(' '), 1);
 }
 
+int Churn(int count, const QString& target, int seed)
+{
+    int mixed = 0;
+    for (int i = 0; i < count; ++i) {
+        HeaderBytes bytes;
+        bytes.fill(std::uint8_t(seed + 2 * i));
+        if (const Status written = WriteHeaderFile(target, DecodeHeader(bytes)); !written)
+            return Told(written.error(), 1);
+        const auto read = ReadHeaderFile(target);
+        if (!read)
+            return Told(read.error().description, 1);
+        const HeaderBytes seen = EncodeHeader(read.value());
+        if (std::count(seen.begin(), seen.end(), seen[0]) != std::ptrdiff_t(seen.size()))
+            ++mixed;
+    }
+    return mixed == 0 ? 0 : Told(QStringLiteral("%1 of %2 reads found a mixed header").arg(mixed).arg(count), 3);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    korvane::PrepareProcess();
     const bool window = argc == 4 && std::strcmp(argv[1], "--window") == 0;
-    if (argc != 3 && !window)
+    const bool churn = argc == 5 && std::strcmp(argv[1], "--churn") == 0;
+    if (argc != 3 && !window && !churn)
         return 2;
+    if (window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Either sets the process's locale from the environment, as the program's
+    // QApplication does, so that system error texts come in the user's language.
+    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    if (churn)
+        return Churn(std::atoi(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]));
     const QString target = QFile::decodeName(argv[argc - 2]);
     const QString source = QFile::decodeName(argv[argc - 1]);
-    return window ? SaveThroughWindow(argc, argv, target, source) : SaveDirectly(target, source);
+    return window ? SaveThroughWindow(target, source) : SaveDirectly(target, source);
 }

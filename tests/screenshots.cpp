@@ -1,6 +1,6 @@
 // Shows the window with a sample file opened through the Open command and
-// saves what it looks like: at the first size, scrolled to the bottom, and
-// with the save confirmation over it.
+// saves what it looks like: at the first size, scrolled to the bottom, with
+// the save confirmation over it, and under the longest save-failure message.
 // Run by scripts/screenshots.sh under Xvfb.
 
 #include "HeaderFile.h"
@@ -9,6 +9,7 @@
 #include "QtPrompts.h"
 #include "RussianTexts.h"
 #include "SampleHeader.h"
+#include "SaveRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,7 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace korvane;
 
@@ -94,5 +97,22 @@ int main(int argc, char* argv[])
     });
     window.findChild<QLineEdit*>(QStringLiteral("txtMSpred"))->setText(QStringLiteral("5"));
     window.SaveHeader();
+
+    // The longest save-failure message: the flush failed, and the old header
+    // was not put back because another program had written bytes 0-383.
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ok = Save(*box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    const korvane::UndoPlan left = korvane::PlanUndo({false, 1000, QByteArray(384, 'a'), QByteArray(384, 'b')},
+                                                     {true, 1000, QByteArray(384, 'c')});
+    QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
+                                  + korvane::SaveFailureText(QString::fromLocal8Bit(std::strerror(EIO)), left.note),
+                              {});
     return ok ? 0 : 1;
 }

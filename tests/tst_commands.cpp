@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,9 +33,10 @@ using namespace testfiles;
 
 namespace {
 
+// The name as the platform writes it: with backslashes on Windows.
 QString Question(const QString& target)
 {
-    return QStringLiteral("Сделанные изменения будут внесены в файл ") + target
+    return QStringLiteral("Сделанные изменения будут внесены в файл ") + QDir::toNativeSeparators(target)
            + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
 }
 

@@ -6,9 +6,14 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace korvane;
 
@@ -16,6 +21,16 @@ using namespace korvane;
 // Tables write numbers with a point; Localised() gives the user's form.
 
 namespace {
+
+// The code page of the text fields: the system's ANSI one on Windows.
+unsigned AnsiCodePage()
+{
+#ifdef Q_OS_WIN
+    return ::GetACP();
+#else
+    return 1251;
+#endif
+}
 
 QString Localised(QString text)
 {
@@ -70,7 +85,8 @@ class ConversionsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ");
+        qInfo() << "locale" << QLocale().name() << "time zone" << qgetenv("TZ") << QTimeZone::systemTimeZoneId()
+                << "code page" << AnsiCodePage();
     }
 
     void numbersFill_data()
@@ -123,7 +139,6 @@ private slots:
         QTest::newRow("lot 0.375 is 38") << "txtMMaxLot" << "0.375" << true << 38.0;
         QTest::newRow("real") << "txtMQuality" << "90.5" << true << 90.5;
         QTest::newRow("real in exponent form") << "txtMPoint" << "1E-05" << true << 0.00001;
-        QTest::newRow("real typed with a point anywhere") << "txtMPoint" << "0.00001" << false << 0.00001;
         QTest::newRow("plus sign") << "txtMContract" << "+100000" << true << 100000.0;
         QTest::newRow("infinity typed") << "txtMSwapLong" << "inf" << false << double(INFINITY);
     }
@@ -180,6 +195,46 @@ private slots:
         QVERIFY(EncodeHeader(h) == before);
     }
 
+    // A point is taken for the C form's decimal point only where it cannot be
+    // the locale's grouping; the locale's own grouping is never read.
+    void pointOrGrouping_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");  // "_" stands for the locale's group separator
+        QTest::addColumn<double>("stored");  // where a point is no group separator; NaN: refused everywhere
+        QTest::newRow("C form real") << "txtMPoint" << "Пойнт" << "0.00001" << 0.00001;
+        QTest::newRow("thousand with a point") << "txtMLeverage" << "Плечо" << "1.000" << 1.0;
+        QTest::newRow("two and a half thousand with a point") << "txtMContract" << "Контракт" << "2.500" << 2.5;
+        QTest::newRow("the locale's own grouping") << "txtMLeverage" << "Плечо" << "1_000" << double(NAN);
+        QTest::newRow("the locale's grouping in a real") << "txtMContract" << "Контракт" << "2_500,5" << double(NAN);
+    }
+    void pointOrGrouping()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        typed.replace('_', QLocale().groupSeparator());
+        HistoryHeader h = ShowableHeader();
+        const HeaderBytes before = EncodeHeader(h);
+        FieldValues values = Filled(h);
+        const int index = IndexOfControl(control.toStdString());
+        values[index] = typed;
+        const FieldStatus status = CollectFields(values, h);
+        const bool refused = std::isnan(stored) || QLocale().groupSeparator() == QStringLiteral(".");
+        if (refused) {
+            QVERIFY(!status.ok());
+            QCOMPARE(status.error().description, QStringLiteral("«%1»: «%2» — не число").arg(label, typed));
+            QVERIFY(EncodeHeader(h) == before);
+        } else {
+            QVERIFY2(status.ok(), qPrintable(status.error().description));
+            HistoryHeader expected = ShowableHeader();
+            SetStored(expected, index, stored);
+            QVERIFY(EncodeHeader(h) == EncodeHeader(expected));
+        }
+    }
+
     void decimalSeparatorOfTheOtherLocale()
     {
         // In a point locale a comma is refused, never read as grouping.
@@ -200,7 +255,12 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("short text is space padded") << "txtMSymbol" << "EURUSD" << QByteArray("EURUSD      ");
         QTest::newRow("long text is cut") << "txtMSymbol" << "ABCDEFGHIJKLM" << QByteArray("ABCDEFGHIJKL");
-        QTest::newRow("Cyrillic in Windows-1251") << "txtMCurrBase" << "Рубль" << QByteArray("\xD0\xF3\xE1\xEB\xFC       ");
+        if (AnsiCodePage() == 1251)
+            QTest::newRow("Cyrillic in Windows-1251") << "txtMCurrBase" << "Рубль" << QByteArray("\xD0\xF3\xE1\xEB\xFC       ");
+        if (AnsiCodePage() == 1252) {
+            QTest::newRow("Cyrillic is ? in Windows-1252") << "txtMCurrBase" << "Рубль" << QByteArray("?????       ");
+            QTest::newRow("accents in Windows-1252") << "txtMCurrBase" << "Café" << QByteArray("Caf\xE9        ");
+        }
         QTest::newRow("unrepresentable becomes ?") << "txtMMarginCurr" << "✓A" << QByteArray("?A          ");
         QTest::newRow("surrogate pair is one ?") << "txtMMarginCurr" << "😀B" << QByteArray("?B          ");
         QTest::newRow("empty is all spaces") << "txtMSymbol" << "" << QByteArray(12, ' ');
@@ -231,7 +291,8 @@ private slots:
         const FieldValues values = Filled(h);
         QCOMPARE(std::get<QString>(values[IndexOfControl("txtMSymbol")]), QStringLiteral("EURUSD"));
         QCOMPARE(std::get<QString>(values[IndexOfControl("txtMCurrBase")]), QString());
-        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMMarginCurr")]), QStringLiteral("Евро"));
+        QCOMPARE(std::get<QString>(values[IndexOfControl("txtMMarginCurr")]),
+                 AnsiCodePage() == 1252 ? QStringLiteral("Åâðî") : QStringLiteral("Евро"));
     }
 
     void periods_data()

@@ -7,17 +7,21 @@
 #include "TreeSnapshot.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvane;
 
@@ -40,11 +44,25 @@ enum class Setup {
     FolderTarget, VanishedAfterRead, ReplacedByShorter,
     Immutable, ReadOnlyMount, ReadOnlyFile, ReadOnlyFolder,
     OddName, OddNameNew, Sparse4GiBWrite,
+    // names that are not valid UTF-8
+    NotUtf8Name, NotUtf8NameWrite, NulInName, LoneSurrogateInName,
+    // in the helper that starts as the program does
+    ProgramSizeLimit, CloseFails, FolderSyncFails,
+    // another program at work while the helper's flush is failing
+    AppendDuringFailingSync, AppendToShortDuringFailingSync, KorvaneSaveDuringFailingSync, ForeignWriteDuringFailingSync,
+    NameTakenDuringFailingSync,
 };
 
 // How the operation is run: as it is, under a file-size limit, without
-// root's power over permission bits, or in a helper whose fdatasync fails.
-enum class Runner { InProcess, SizeLimit, NoOverride, SyncFails };
+// root's power over permission bits, or in the helper (under strace or
+// prlimit, as `tool` says).
+enum class Runner { InProcess, SizeLimit, NoOverride, Helper };
+
+// What the tree must hold afterwards: nothing changed; the new header in the
+// target, as after a save that succeeds; or, beside no other change, a
+// target that equals the witness, a copy to which the other program's
+// work was done as well.
+enum class After { Unchanged, Written, AsWitness };
 
 struct Scene {
     QString target;
@@ -52,6 +70,12 @@ struct Scene {
     Runner runner = Runner::InProcess;
     rlim_t sizeLimit = 0;
     std::function<void()> betweenReadAndWrite;  // set: save what target held
+    QStringList tool;               // the helper's command prefix
+    std::function<void()> during;   // run while the helper's delayed flush waits
+    After after = After::Unchanged;
+    QString witness;
+    QByteArray rawName;             // a target named by bytes that are not UTF-8
+    QByteArray rawBytes;            // what that file holds
     QString skip;
 };
 
@@ -64,6 +88,32 @@ struct Outcome {
 };
 
 constexpr qint64 kFourGiB = qint64(4) << 30;
+const QString kSyncCall = QStringLiteral(KORVANE_SYNC_CALL);
+
+// strace that makes one call fail with EIO; `path` limits it to calls on that file.
+QStringList FailingCall(const QString& log, const QString& call, int when, bool delayed, const QString& path = {})
+{
+    QStringList tool = {"strace", "-f", "-o", log};
+    if (!path.isEmpty())
+        tool << "-P" << path;
+    QString inject = QStringLiteral("inject=%1:error=EIO:when=%2").arg(call).arg(when);
+    if (delayed)
+        inject += QStringLiteral(":delay_enter=1000000");  // a second for the other program's work
+    return tool << "-e" << "trace=" + call << "-e" << inject;
+}
+
+bool AppendTo(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+// Writes over the start of a file as a program that takes no locks would.
+bool WriteAtStartUnlocked(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+}
 
 HistoryHeader SourceHeader()
 {
@@ -94,14 +144,32 @@ class FaultsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_row;
     std::vector<std::function<void()>> m_undo;
+    std::unique_ptr<QTemporaryDir> m_aside;  // witnesses and files to move in, outside the row's tree
     QString m_mountError;  // why this process cannot mount, if it cannot
     QString m_straceError;
+    QString m_secondSave;  // the error of a save that ran during the helper's, or "ok"
 
     QString path(const QString& name) const { return m_row->filePath(name); }
 
     void undo(std::function<void()> step) { m_undo.push_back(std::move(step)); }
 
-    Scene prepare(Setup setup)
+    // The helper's flush is delayed and then fails; `work` is what another
+    // program does meanwhile, to the target and to the witness alike.
+    void racing(Scene& s, std::function<bool(const QString&)> work)
+    {
+        s.runner = Runner::Helper;
+        s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, true);
+        s.after = After::AsWitness;
+        s.witness = m_aside->filePath("witness");
+        if (QFile::exists(s.target))
+            QFile::copy(s.target, s.witness);
+        s.during = [witness = s.witness, work = std::move(work)] {
+            if (!work(witness))
+                qWarning("the other program's work failed");
+        };
+    }
+
+    Scene prepare(Setup setup, bool window)
     {
         Scene s;
         s.source = path("source.hst");
@@ -167,15 +235,18 @@ class FaultsTest : public QObject {
         }
         case Setup::SyncFailsLongFile:
             file("long.hst", RandomBytes(10000, 8));
-            s.runner = Runner::SyncFails;
+            s.runner = Runner::Helper;
+            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
             break;
         case Setup::SyncFailsNewFile:
             s.target = path("new.hst");
-            s.runner = Runner::SyncFails;
+            s.runner = Runner::Helper;
+            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
             break;
         case Setup::SyncFailsShortFile:
             file("short.hst", RandomBytes(100, 9));
-            s.runner = Runner::SyncFails;
+            s.runner = Runner::Helper;
+            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
             break;
         case Setup::VanishedAfterRead:
             file("vanishing.hst", Encoded(SourceHeader()) + RandomBytes(3000, 10));
@@ -226,8 +297,93 @@ class FaultsTest : public QObject {
         case Setup::OddNameNew:
             s.target = path(QStringLiteral("Новый \"файл\" 'EUR USD' M1.hst"));
             break;
+        case Setup::NotUtf8Name:
+        case Setup::NotUtf8NameWrite: {
+            // As a name decoded from those bytes reads: 0xFF becomes U+FFFD.
+            // Qt's own listings leave such a file out; Qt cannot remove it either.
+            s.rawName = QFile::encodeName(m_row->path()) + "/EURUSD\xFF" "60.hst";
+            undo([raw = s.rawName] { ::unlink(raw.constData()); });
+            s.rawBytes = RandomBytes(1000, 19);
+            const int fd = ::open(s.rawName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, s.rawBytes.constData(), size_t(s.rawBytes.size())) != s.rawBytes.size())
+                s.skip = QStringLiteral("this file system refuses a name that is not UTF-8");
+            if (fd >= 0)
+                ::close(fd);
+            s.target = QFile::decodeName(s.rawName);
+            break;
         }
-        if (s.runner == Runner::SyncFails && !m_straceError.isEmpty())
+        case Setup::NulInName:
+            // The system would see only "EURUSD" and create that.
+            s.target = path(QStringLiteral("EURUSD")) + QChar(0) + QStringLiteral("60.hst");
+            break;
+        case Setup::LoneSurrogateInName:
+            s.target = path(QStringLiteral("EURUSD")) + QChar(0xD800) + QStringLiteral("60.hst");
+            break;
+        case Setup::ProgramSizeLimit:
+            file("limited.hst", RandomBytes(1000, 20));
+            s.runner = Runner::Helper;
+            s.tool = QStringList{"prlimit", "--fsize=200"};
+            if (QStandardPaths::findExecutable("prlimit").isEmpty())
+                s.skip = QStringLiteral("prlimit is not installed");
+            break;
+        case Setup::CloseFails:
+            file("closing.hst", RandomBytes(1000, 21));
+            s.runner = Runner::Helper;
+            // Through the window the preview's read closes the target first.
+            s.tool = FailingCall(m_aside->filePath("log"), "close", window ? 2 : 1, false, s.target);
+            s.after = After::Written;
+            break;
+        case Setup::FolderSyncFails:
+            s.target = path("created.hst");
+            s.runner = Runner::Helper;
+            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false, m_row->path());
+            s.after = After::Written;
+            break;
+        case Setup::AppendDuringFailingSync:
+            file("growing.hst", RandomBytes(64 << 10, 22));
+            racing(s, [target = s.target](const QString& witness) {
+                const QByteArray bars = RandomBytes(5000, 23);
+                return AppendTo(target, bars) && AppendTo(witness, bars);
+            });
+            break;
+        case Setup::AppendToShortDuringFailingSync: {
+            const QByteArray old = RandomBytes(100, 28);
+            file("short-growing.hst", old);
+            racing(s, [target = s.target, old](const QString& witness) {
+                // The save has grown the file to 384 bytes; bars follow them.
+                const QByteArray bars = RandomBytes(5000, 29);
+                return WriteFile(witness, old + ReadFile(target).mid(100, 284) + bars) && AppendTo(target, bars);
+            });
+            break;
+        }
+        case Setup::KorvaneSaveDuringFailingSync:
+            file("shared.hst", RandomBytes(1000, 24));
+            racing(s, [this, target = s.target](const QString& witness) {
+                HistoryHeader other = SourceHeader();
+                other.Digits = 3;
+                // Waits for the failing save's lock, then saves after it.
+                const Status saved = WriteHeaderFile(target, other);
+                m_secondSave = saved.ok() ? QStringLiteral("ok") : saved.error();
+                return WriteAtStartUnlocked(witness, Encoded(other));
+            });
+            break;
+        case Setup::ForeignWriteDuringFailingSync:
+            file("foreign.hst", RandomBytes(1000, 25));
+            racing(s, [target = s.target](const QString& witness) {
+                const QByteArray theirs = RandomBytes(384, 26);
+                return WriteAtStartUnlocked(target, theirs) && WriteAtStartUnlocked(witness, theirs);
+            });
+            break;
+        case Setup::NameTakenDuringFailingSync:
+            s.target = path("taken.hst");
+            racing(s, [target = s.target, moved = m_aside->filePath("moved.tmp")](const QString& witness) {
+                // mv moved.tmp taken.hst, as another program finishing its own file.
+                return WriteFile(moved, RandomBytes(3000, 27)) && WriteFile(witness, ReadFile(moved))
+                       && std::rename(QFile::encodeName(moved).constData(), QFile::encodeName(target).constData()) == 0;
+            });
+            break;
+        }
+        if (s.runner == Runner::Helper && s.tool.value(0) == "strace" && !m_straceError.isEmpty())
             s.skip = m_straceError;
         return s;
     }
@@ -258,20 +414,30 @@ class FaultsTest : public QObject {
         return {};
     }
 
-    // The save, in the helper that runs under strace.
-    Outcome saveWithFailingSync(const Scene& s, bool window)
+    // The save, in the helper, which starts as the program does and runs
+    // under this test's locale, so its error texts are the ones SystemText gives.
+    Outcome saveInHelper(const Scene& s, bool window)
     {
         QProcess helper;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // LeakSanitizer cannot work under a tracer.
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         helper.setProcessEnvironment(env);
-        QStringList arguments = {"-f", "-o", "/dev/null", "-e", "trace=fdatasync",
-                                 "-e", "inject=fdatasync:error=EIO:when=1", QStringLiteral(KORVANE_FAULT_WRITE)};
+        QStringList arguments = s.tool.mid(1);
+        arguments << QStringLiteral(KORVANE_FAULT_WRITE);
         if (window)
             arguments << "--window";
-        helper.start("strace", arguments << s.target << s.source);
+        helper.start(s.tool.value(0), arguments << s.target << s.source);
         Outcome outcome;
+        if (s.during) {
+            // strace logs the call's name as the delay begins.
+            QElapsedTimer waited;
+            waited.start();
+            while (!ReadFile(m_aside->filePath("log")).contains((kSyncCall + '(').toLatin1())
+                   && helper.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+                QThread::msleep(5);
+            s.during();
+        }
         if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) {
             outcome.error = QStringLiteral("helper did not finish");
             return outcome;
@@ -327,10 +493,10 @@ class FaultsTest : public QObject {
     // `expected` is part of the description; the window must also show
     // `message` (when not empty) as the whole text of its message box.
     void checkOutcome(const Outcome& outcome, const QString& expected, const QString& message,
-                      const QString& target, const snapshot::TreeState& before, bool write, int reads)
+                      const Scene& scene, const snapshot::TreeState& before, bool write, int reads)
     {
         const snapshot::TreeState after = snapshot::Take(m_row->path());
-        const QString name = target.mid(m_row->path().size() + 1);
+        const QString name = scene.target.mid(m_row->path().size() + 1);
         if (!expected.isEmpty()) {
             QVERIFY2(!outcome.ok, "the fault went unnoticed");
             if (!message.isEmpty())
@@ -338,10 +504,23 @@ class FaultsTest : public QObject {
             const QString told = outcome.error + '\n' + outcome.details;
             QVERIFY2(told.contains(expected),
                      qPrintable(QStringLiteral("told \"%1\", expected \"%2\"").arg(told, expected)));
+        } else {
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        }
+        if (!scene.rawName.isEmpty()) {
+            QFile raw;
+            const int fd = ::open(scene.rawName.constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && raw.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(raw.readAll(), scene.rawBytes);
+        }
+        if (scene.after == After::AsWitness) {
+            const QString changed = snapshot::FirstDifference(before, after, name);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+            QVERIFY2(ReadFile(scene.target) == ReadFile(scene.witness), "the target is not what the other program left");
+        } else if (scene.after == After::Unchanged && !expected.isEmpty()) {
             const QString changed = snapshot::FirstDifference(before, after);
             QVERIFY2(changed.isEmpty(), qPrintable(changed));
         } else {
-            QVERIFY2(outcome.ok, qPrintable(outcome.error));
             const QString changed = snapshot::FirstDifference(before, after, name);
             QVERIFY2(changed.isEmpty(), qPrintable(changed));
             QVERIFY(after.count(name));
@@ -355,7 +534,10 @@ class FaultsTest : public QObject {
                 QCOMPARE(now.size, snapshot::kHeaderSize);
             }
         }
-        // Whatever the file's size, only its header is ever read or written.
+        // Whatever the file's size, only its header is ever read or written;
+        // a failed save reads it once more, to see whether it may put it back.
+        if (write && !outcome.ok)
+            ++reads;
         if (outcome.io.read >= 0) {
             QVERIFY2(outcome.io.read <= reads * snapshot::kHeaderSize,
                      qPrintable(QStringLiteral("read %1 bytes").arg(outcome.io.read)));
@@ -378,7 +560,9 @@ private slots:
     void init()
     {
         m_row = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_row->isValid());
+        m_aside = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_row->isValid() && m_aside->isValid());
+        m_secondSave.clear();
     }
 
     void cleanup()
@@ -387,6 +571,7 @@ private slots:
             (*step)();
         m_undo.clear();
         m_row.reset();
+        m_aside.reset();
     }
 
     void faults_data()
@@ -418,6 +603,41 @@ private slots:
         QTest::newRow("write: Cyrillic, spaces and quotes in the name") << Setup::OddName << true << QString();
         QTest::newRow("write: the same kind of name, new file") << Setup::OddNameNew << true << QString();
         QTest::newRow("write: 4 GiB sparse file") << Setup::Sparse4GiBWrite << true << QString();
+
+        const QString inexactName = QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты"
+                                                   " не в кодировке UTF-8 или знаки, которых не бывает в именах"
+                                                   " файлов. Переименуйте файл и повторите попытку");
+        QTest::newRow("read: name not valid UTF-8") << Setup::NotUtf8Name << false << inexactName;
+        QTest::newRow("write: name not valid UTF-8") << Setup::NotUtf8NameWrite << true << inexactName;
+        QTest::newRow("write: NUL in the name") << Setup::NulInName << true << inexactName;
+        QTest::newRow("write: lone surrogate in the name") << Setup::LoneSurrogateInName << true << inexactName;
+
+        QTest::newRow("write: size limit 200 in the program, 1000-byte file")
+            << Setup::ProgramSizeLimit << true << SystemText(EFBIG);
+        QTest::newRow("write: close fails after the flush")
+            << Setup::CloseFails << true
+            << "новый заголовок записан в файл и сохранён на диске, но при закрытии файла система сообщила об"
+               " ошибке: " + SystemText(EIO);
+        QTest::newRow("write: folder sync fails for a new file")
+            << Setup::FolderSyncFails << true
+            << "файл создан, новый заголовок записан в него и сохранён на диске, но запись о файле в папке не"
+               " удалось сохранить на диске: " + SystemText(EIO) + ". После сбоя питания файла может не оказаться";
+
+        QTest::newRow("write: bars appended during a failing save")
+            << Setup::AppendDuringFailingSync << true << SystemText(EIO);
+        QTest::newRow("write: bars appended to a short file during a failing save")
+            << Setup::AppendToShortDuringFailingSync << true
+            << SystemText(EIO) + "; прежние байты заголовка возвращены, но файл не укорочен до прежних 100 байт:"
+                                 " пока шло сохранение, в него дописали данные, и байты с 100 по 383 остались"
+                                 " от нового заголовка";
+        QTest::newRow("write: another Korvane saves during a failing save")
+            << Setup::KorvaneSaveDuringFailingSync << true << SystemText(EIO);
+        QTest::newRow("write: a program without locks writes the header during a failing save")
+            << Setup::ForeignWriteDuringFailingSync << true
+            << SystemText(EIO) + "; прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
+                                 " другая программа, и в файле оставлено то, что она записала";
+        QTest::newRow("write: new name taken by another file during a failing save")
+            << Setup::NameTakenDuringFailingSync << true << SystemText(EIO);
     }
 
     void faults() { run(false); }
@@ -431,7 +651,7 @@ private:
         QFETCH(Setup, setup);
         QFETCH(bool, write);
         QFETCH(QString, expected);
-        const Scene scene = prepare(setup);
+        const Scene scene = prepare(setup, throughWindow);
         if (!scene.skip.isEmpty())
             QSKIP(qPrintable(scene.skip));
 
@@ -461,8 +681,8 @@ private:
         const snapshot::TreeState before = snapshot::Take(m_row->path());
 
         Outcome outcome;
-        if (scene.runner == Runner::SyncFails) {
-            outcome = saveWithFailingSync(scene, throughWindow);
+        if (scene.runner == Runner::Helper) {
+            outcome = saveInHelper(scene, throughWindow);
         } else {
             const QString refused = runGuarded(scene, outcome, [&] {
                 if (window)
@@ -473,7 +693,7 @@ private:
             if (!refused.isEmpty())
                 QSKIP(qPrintable(refused));
         }
-        if (window && scene.runner != Runner::SyncFails && write) {
+        if (window && scene.runner != Runner::Helper && write) {
             QCOMPARE(prompts.questions.size(), 1);
             QVERIFY(prompts.questions.first().contains(scene.target));
         }
@@ -488,7 +708,9 @@ private:
         // The window's save reads the target's header once more, to list in
         // the confirmation what will change.
         const int reads = throughWindow && write ? 2 : 1;
-        checkOutcome(outcome, expected, message, scene.target, before, write, reads);
+        checkOutcome(outcome, expected, message, scene, before, write, reads);
+        if (setup == Setup::KorvaneSaveDuringFailingSync)
+            QCOMPARE(m_secondSave, QStringLiteral("ok"));
     }
 };
 

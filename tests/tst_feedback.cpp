@@ -118,7 +118,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("details");
         QTest::newRow("short file") << "short.hst" << kLoadFailed << "файл короче 384 байт";
-        QTest::newRow("missing file") << "missing.hst" << kLoadFailed << SystemText(ENOENT);
+        QTest::newRow("missing file") << "missing.hst" << kLoadFailed << MissingFileText();
         QTest::newRow("unknown model") << "model3.hst" << kLoadFailed << "«Модель»: 3 — нет такого пункта";
         QTest::newRow("unknown period") << "period2.hst" << kLoadFailed + "Некорректная структура файла."
                                         << "«Период»: 2 — нет такого периода";

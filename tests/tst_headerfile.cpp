@@ -3,12 +3,15 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +160,60 @@ private slots:
 
         QCOMPARE(QString::fromUtf8(buffer, n), SystemText(EFBIG));
         QCOMPARE(QFile::exists(file), sizeBefore >= 0);
+        QCOMPARE(ReadFile(file), before);
+    }
+
+    // Two processes save and read one file in a loop; the locks keep every
+    // read from finding a header half-way through another's save.
+    void concurrentSavesNeverMix()
+    {
+        const QString file = path("churn.hst");
+        QVERIFY(WriteFile(file, QByteArray(384, 'a') + RandomBytes(1000, 5)));
+        QProcess first, second;
+        first.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "3000", file, "1"});
+        second.start(QStringLiteral(KORVANE_FAULT_WRITE), {"--churn", "3000", file, "2"});
+        for (QProcess* helper : {&first, &second}) {
+            QVERIFY(helper->waitForFinished(120000));
+            QVERIFY2(helper->exitCode() == 0, helper->readAllStandardOutput().constData());
+        }
+        QCOMPARE(ReadFile(file).mid(384), RandomBytes(1000, 5));
+    }
+
+    // Another Korvane holds the header too long: the read or the save gives
+    // up after a short wait and says why, and nothing is written.
+    void heldLockFailsWithDescription_data()
+    {
+        QTest::addColumn<bool>("heldForSave");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("read while another saves") << true << false;
+        QTest::newRow("save while another saves") << true << true;
+        QTest::newRow("save while another reads") << false << true;
+    }
+    void heldLockFailsWithDescription()
+    {
+        QFETCH(bool, heldForSave);
+        QFETCH(bool, save);
+        const QString file = path("held.hst");
+        const QByteArray before = Encoded(SampleHeader()) + RandomBytes(100, 6);
+        QVERIFY(WriteFile(file, before));
+        const int holder = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        // Held the way the file layer of this build takes it.
+#ifdef KORVANE_PORTABLE_POSIX
+        QCOMPARE(::flock(holder, heldForSave ? LOCK_EX : LOCK_SH), 0);
+#else
+        struct flock range {};
+        range.l_type = heldForSave ? F_WRLCK : F_RDLCK;
+        range.l_len = 384;
+        QCOMPARE(::fcntl(holder, F_OFD_SETLK, &range), 0);
+#endif
+
+        HistoryHeader other = SampleHeader();
+        other.Digits = 3;
+        const QString error = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error().description;
+        ::close(holder);
+        QCOMPARE(error, QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас"
+                                       " записывает его заголовок. Повторите попытку чуть позже"));
         QCOMPARE(ReadFile(file), before);
     }
 

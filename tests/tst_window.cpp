@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +215,10 @@ private slots:
     // its field, whatever UI font the machine has.
     void labelsFitBeforeTheirFields()
     {
+        if (QFontInfo(m_window->font()).family().isEmpty()) {
+            // Qt's offscreen platform on Windows has no font database.
+            QSKIP("no real font here, so text widths say nothing");
+        }
         const QList<QLabel*> labels = m_window->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 41);
         for (QLabel* label : labels) {

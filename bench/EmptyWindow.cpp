@@ -1,0 +1,17 @@
+#include "EmptyWindow.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+void MakeEmptyWindow(QMainWindow& window)
+{
+    window.setWindowTitle(QStringLiteral("Korvane"));
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("Файл"));
+    for (const char* item : {"Создать", "Открыть", "Сохранить", "Сохранить как"})
+        file->addAction(QString::fromUtf8(item));
+    file->addSeparator();
+    file->addAction(QStringLiteral("Выход"));
+    window.menuBar()->addAction(QStringLiteral("?..."));
+    window.setCentralWidget(new QWidget(&window));
+    window.resize(577, 336);  // the editor's client area: 8655 x 5040 twips
+}

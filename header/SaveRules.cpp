@@ -1,0 +1,120 @@
+#include "SaveRules.h"
+
+#include "HistoryHeader.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace korvane {
+
+QString NotRegularFileText()
+{
+    return QStringLiteral("это не обычный файл (папка, канал или устройство)");
+}
+
+QString TooShortText()
+{
+    return QStringLiteral("файл короче %1 байт").arg(HistoryHeader::kSize);
+}
+
+QString LockedText()
+{
+    // Wine maps a Windows program's range locks to the same POSIX locks, so
+    // the holder need not be Korvane.
+    return QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас записывает"
+                          " его заголовок. Повторите попытку чуть позже");
+}
+
+QString InexactNameText()
+{
+    return QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты не в кодировке UTF-8"
+                          " или знаки, которых не бывает в именах файлов. Переименуйте файл и повторите попытку");
+}
+
+bool NameEncodes(const QString& path, const QByteArray& encoded)
+{
+    // A NUL would end the name early for the system.
+    if (path.contains(QChar(0)))
+        return false;
+    // ASCII survives any file-name encoding, and checking saves a read a
+    // fifth of its time; the rest must come back as it went.
+    for (const QChar c : path) {
+        if (c.unicode() >= 0x80)
+            return QFile::decodeName(encoded) == path;
+    }
+    return true;
+}
+
+bool NameMayStandForOtherBytes(const QString& path)
+{
+    return path.contains(QChar::ReplacementCharacter);
+}
+
+UndoPlan PlanUndo(const SaveAttempt& attempt, const FileNow& now)
+{
+    UndoPlan plan;
+    if (attempt.created) {
+        if (!now.sameFile)
+            return plan;  // our file went with its name; what stands there now is not ours
+        if (now.size == attempt.written.size() && now.head == attempt.written)
+            plan.remove = true;
+        else
+            plan.note = QStringLiteral("созданный файл не удалён: пока шло сохранение, в него записала"
+                                       " другая программа");
+        return plan;
+    }
+    // Bytes 0.. as this save left them: its own bytes over what it found.
+    const QByteArray expected = attempt.written + attempt.headBefore.mid(attempt.written.size());
+    if (now.head.left(expected.size()) != expected) {
+        plan.note = QStringLiteral("прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
+                                   " другая программа, и в файле оставлено то, что она записала");
+        return plan;
+    }
+    plan.putBack = true;
+    const qint64 grownTo = std::max<qint64>(attempt.sizeBefore, attempt.written.size());
+    if (grownTo > attempt.sizeBefore) {
+        if (now.size == grownTo)
+            plan.shorten = true;
+        else
+            plan.note = QStringLiteral("прежние байты заголовка возвращены, но файл не укорочен до прежних %1 байт:"
+                                       " пока шло сохранение, в него дописали данные, и байты с %1 по 383"
+                                       " остались от нового заголовка")
+                            .arg(attempt.sizeBefore);
+    }
+    return plan;
+}
+
+QString SaveFailureText(const QString& systemText, const QString& note)
+{
+    return note.isEmpty() ? systemText : systemText + QStringLiteral("; ") + note;
+}
+
+QString UndoFailedNote(const QString& systemText)
+{
+    return QStringLiteral("вернуть прежний заголовок не удалось (%1): в байтах 0–383 может остаться новый"
+                          " заголовок, целиком или частично")
+        .arg(systemText);
+}
+
+QString RemoveFailedNote(const QString& systemText)
+{
+    return QStringLiteral("созданный файл удалить не удалось (%1): в нём новый заголовок, целиком или частично")
+        .arg(systemText);
+}
+
+QString WrittenButCloseFailedText(const QString& systemText)
+{
+    return QStringLiteral("новый заголовок записан в файл и сохранён на диске, но при закрытии файла система"
+                          " сообщила об ошибке: %1")
+        .arg(systemText);
+}
+
+QString CreatedButFolderUnsyncedText(const QString& systemText)
+{
+    return QStringLiteral("файл создан, новый заголовок записан в него и сохранён на диске, но запись о файле"
+                          " в папке не удалось сохранить на диске: %1. После сбоя питания файла может не оказаться")
+        .arg(systemText);
+}
+
+}  // namespace korvane
