@@ -136,7 +136,7 @@ progress() {
 
 start=$SECONDS
 if [ ${#missing[@]} -gt 0 ]; then
-    apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600)
+    apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -y -o DPkg::Lock::Timeout=600)
     echo "setup: updating the package lists"
     "${apt[@]}" update
     # apt's own sums: what is new, and what has to come over the network.
