@@ -6,9 +6,9 @@
 # Usage: scripts/bench.sh [benchmark flags]
 # STARTUP_ROUNDS and OPEN_ROUNDS (default 40 and 30) set how many rounds.
 source "$(dirname "$0")/lib.sh"
-# The X benchmarks watch the server with the DAMAGE extension.
-bash scripts/setup.sh libx11-dev libxdamage-dev xvfb xauth
-build=build-bench
+install_for bench xserver
+build="build-bench"
+check_writable "$build"
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 # Repetitions in random order, so that a slow spell of the disk or the

@@ -4,11 +4,11 @@
 # directory given as the first argument) and checks it with lintian, which
 # must report no error and no warning.
 source "$(dirname "$0")/lib.sh"
-# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies;
-# desktop-file-validate checks the menu entry before it goes in.
-bash scripts/setup.sh dpkg-dev file desktop-file-utils lintian
-desktop-file-validate dist/korvane.desktop
+install_for package
 build=${1:-build-package}
+check_writable "$build"
+# The menu entry is checked before it goes in.
+desktop-file-validate dist/korvane.desktop
 # Only the program goes into the package, so only the program is built.
 cmake --preset release -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" --target korvane

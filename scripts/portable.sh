@@ -3,6 +3,8 @@
 # (fstat, fsync, flock, no O_TMPFILE), as on macOS, in build-portable, and
 # runs the whole suite, so those paths stay honest on Linux.
 source "$(dirname "$0")/lib.sh"
+install_for test
+check_writable build-portable
 cmake --preset portable -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
 cmake --build --preset portable
 run_tests portable

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvane in Release and opens the editor.
+# Installs what is missing for building and running Korvane, builds it in
+# Release and opens the editor; arguments go to the editor (a FILE to open).
 source "$(dirname "$0")/lib.sh"
+install_for run
+check_writable build-release
 cmake --preset release >/dev/null
 cmake --build --preset release
-exec ./build-release/app/korvane
+exec ./build-release/app/korvane "$@"

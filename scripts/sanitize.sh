@@ -4,8 +4,8 @@
 # report fails it. The benchmarks are built here too, so that CI keeps them
 # compiling; they are run by scripts/bench.sh only.
 source "$(dirname "$0")/lib.sh"
-# The X benchmarks (built here too) watch the server through libXdamage.
-bash scripts/setup.sh libx11-dev libxdamage-dev
+install_for test bench sanitize
+check_writable build-asan
 cmake --preset asan -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
 cmake --build --preset asan
 run_tests asan

@@ -5,8 +5,9 @@
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
 source "$(dirname "$0")/lib.sh"
+install_for run xserver
+check_writable build
 out=$(realpath -m "${1:-build/screenshots}")
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing: apt-get install xvfb" >&2; exit 1; }
 mkdir -p "$out" docs
 cmake --preset default >/dev/null
 cmake --build --preset default --target korvane_screenshots

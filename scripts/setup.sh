@@ -1,15 +1,76 @@
 #!/usr/bin/env bash
-# Installs what Korvane needs to build, run and test, and nothing that is
-# already there. Quiet when everything is installed.
+# Installs the Debian packages a script needs, and nothing that is already
+# there; quiet when everything is installed. Only this needs root.
+# Usage: scripts/setup.sh [GROUP | PACKAGE]...
+# What building and running Korvane needs always comes; a group below adds
+# what one script needs, and any other name is a package of its own.
+#        scripts/setup.sh --root-command COMMAND
+# prints how this user runs the shell command COMMAND as root.
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build
-    qt6-base-dev qt6-translations-l10n tzdata
-    clang libclang-rt-14-dev libbenchmark-dev strace e2fsprogs locales
-)
-# A caller may need more: scripts/package.sh adds the packaging tools.
-packages+=("$@")
+# sudo only for a user who may use it: anyone else would be asked for a
+# password in vain.
+may_sudo() {
+    command -v sudo >/dev/null 2>&1 &&
+        { sudo -n true 2>/dev/null || id -nG | grep -qwE 'sudo|admin|wheel'; }
+}
+root_command() {
+    if may_sudo; then echo "sudo $1"; else echo "su -c '$1'"; fi
+}
+if [ "${1:-}" = --root-command ]; then
+    root_command "$2"
+    exit 0
+fi
+
+declare -A group_packages group_purpose
+purposes=()
+group() {
+    group_purpose[$1]=$2
+    purposes+=("$2")
+    group_packages[$1]="${*:3}"
+}
+group run      "building and running Korvane" \
+               g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
+group test     "the tests (locales, time zones; strace and chattr for the file-system faults)" \
+               locales tzdata strace e2fsprogs
+group sanitize "function names in sanitizer reports (llvm-symbolizer)" \
+               llvm-14
+group fuzz     "the fuzzer (clang, its sanitizer runtimes, llvm-symbolizer)" \
+               clang libclang-rt-14-dev llvm-14
+# The X benchmarks watch the server with the DAMAGE extension.
+group bench    "the benchmarks (Google Benchmark, Xlib's DAMAGE)" \
+               libbenchmark-dev libx11-dev libxdamage-dev
+group xserver  "a virtual X server for the window's pictures and the start-up benchmarks" \
+               xvfb xauth
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
+group package  "the Debian package and its checks" \
+               dpkg-dev file desktop-file-utils lintian
+
+# Each asked-for package, with the purpose it is listed under.
+declare -A purpose_of asked
+packages=()
+want() {
+    local package
+    for package in "$@"; do
+        [ -n "${purpose_of[$package]:-}" ] && continue
+        purpose_of[$package]=$purpose
+        packages+=("$package")
+    done
+}
+purpose=${group_purpose[run]}
+# shellcheck disable=SC2086 # a group's packages are one word each
+want ${group_packages[run]}
+for name in "$@"; do
+    if [ -n "${group_packages[$name]:-}" ]; then
+        asked[$name]=1
+        purpose=${group_purpose[$name]}
+        # shellcheck disable=SC2086
+        want ${group_packages[$name]}
+    else
+        purpose="asked for"
+        want "$name"
+    fi
+done
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     cat >&2 <<TXT
@@ -29,33 +90,70 @@ for package in "${packages[@]}"; do
 done
 # The tests run under these locales, so that system error texts really come
 # in Russian and German.
-locales=(ru_RU.UTF-8 de_DE.UTF-8 en_US.UTF-8)
 absent=()
-for name in "${locales[@]}"; do
-    short=${name%.UTF-8}.utf8
-    locale -a 2>/dev/null | grep -qx "$short" || absent+=("$name")
-done
+if [ -n "${asked[test]:-}" ]; then
+    for name in ru_RU.UTF-8 de_DE.UTF-8 en_US.UTF-8; do
+        locale -a 2>/dev/null | grep -qx "${name%.UTF-8}.utf8" || absent+=("$name")
+    done
+fi
 [ ${#missing[@]} -eq 0 ] && [ ${#absent[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
-elif command -v sudo >/dev/null 2>&1; then
+    how="as root"
+elif may_sudo && sudo true; then
     as_root=(sudo)
+    how="as root through sudo"
 else
-    echo "Installing ${missing[*]} ${absent[*]} needs root, and there is no sudo. Run this script as root." >&2
+    again="bash $(printf '%q' "$(realpath "$0")")"
+    [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
+    what=("${missing[@]}")
+    [ ${#absent[@]} -gt 0 ] && what+=("(and generating the locales ${absent[*]})")
+    echo "Installing ${what[*]} needs root: run  su -c '$again'  then this command again." >&2
     exit 1
 fi
 
-export DEBIAN_FRONTEND=noninteractive
+echo "setup: installing what is missing $how:"
+for purpose in "${purposes[@]}" "asked for"; do
+    listed=()
+    for package in "${missing[@]}"; do
+        [ "${purpose_of[$package]}" = "$purpose" ] && listed+=("$package")
+    done
+    [ ${#listed[@]} -gt 0 ] && echo "  for $purpose: ${listed[*]}"
+done
+[ ${#absent[@]} -gt 0 ] && echo "  the tests' locales: ${absent[*]}"
+
+# apt's progress figures (its status lines, on standard output), on a terminal
+# on one line that keeps changing; everything else it and dpkg say is dropped.
+progress() {
+    if [ -t 1 ]; then
+        awk -F: '/^(dl|pm)status:/ { printf "\r  %3d%%  %-60.60s", $3, $4; fflush() }
+                 END { printf "\r%80s\r", "" }'
+    else
+        cat >/dev/null
+    fi
+}
+
+start=$SECONDS
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -y -o DPkg::Lock::Timeout=600)
+    echo "setup: updating the package lists"
+    "${apt[@]}" update
+    # apt's own sums: what is new, and what has to come over the network.
+    new=$("${apt[@]}" --simulate install --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
+    bytes=$("${apt[@]}" --print-uris install --no-install-recommends "${missing[@]}" |
+        awk '/^\x27/ { sum += $3 } END { print sum + 0 }')
+    echo "setup: $new packages with what they need; downloading $(( (bytes + 500000) / 1000000 )) MB"
+    "${apt[@]}" -o APT::Status-Fd=1 --download-only install --no-install-recommends "${missing[@]}" | progress
+    echo "setup: installing"
+    # debconf's note that it has no apt-utils to configure packages early is no news.
+    "${apt[@]}" -o APT::Status-Fd=1 install --no-install-recommends "${missing[@]}" \
+        2> >(grep -v '^debconf: delaying package configuration' >&2) | progress
 fi
 
 # Listed in /etc/locale.gen, so that a later locale-gen keeps them.
 if [ ${#absent[@]} -gt 0 ]; then
-    echo "Generating locales: ${absent[*]}"
+    echo "setup: generating the locales ${absent[*]}"
     for name in "${absent[@]}"; do
         line="$name UTF-8"
         if grep -qx "# *$line" /etc/locale.gen 2>/dev/null; then
@@ -66,3 +164,4 @@ if [ ${#absent[@]} -gt 0 ]; then
     done
     "${as_root[@]}" locale-gen >/dev/null
 fi
+echo "setup: done in $(( SECONDS - start )) s"

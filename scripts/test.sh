@@ -2,6 +2,8 @@
 # Installs what is missing, builds Korvane and runs every test.
 # With CI=true compiler warnings are errors.
 source "$(dirname "$0")/lib.sh"
+install_for test
+check_writable build
 cmake --preset default -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
 cmake --build --preset default
 run_tests default
