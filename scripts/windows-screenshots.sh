@@ -80,12 +80,17 @@ shoot() {
     fi
     import -window root "$out/$picture"
     echo "wrote $out/$picture${wid:+ (window \"$title\")}"
-    [ -n "$wid" ] || echo "no window \"$title\" appeared" >&2
+    if [ -z "$wid" ]; then
+        echo "no window \"$title\" appeared" >&2
+        missing=$((missing + 1))
+    fi
     wineserver -k || true
     wait || true
 }
+missing=0
 shoot '^Выберите файл для перезаписи$' file-dialog.png ctrl+o ''
 # The message box, its details opened.
 shoot '^Korvane$' open-failed.png '' 'Tab space' "$(windows_path "$data")\\missing.hst"
 
 cp "$out/window.png" docs/window-windows.png
+[ "$missing" -eq 0 ]
