@@ -1,10 +1,11 @@
 #include "CommandLine.h"
 
+#include "Console.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace korvane {
 
@@ -104,16 +105,14 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 
 int PrintAndExit(const CommandLine& command)
 {
-    std::fputs(command.output.toLocal8Bit().constData(), stdout);
-    std::fputs(command.errors.toLocal8Bit().constData(), stderr);
+    Print(Stream::Output, command.output);
+    Print(Stream::Errors, command.errors);
     return command.exitStatus;
 }
 
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     const CommandLine command = ParseCommandLine(arguments);
     if (command.startWindow)
         return std::nullopt;

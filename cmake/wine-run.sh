@@ -22,16 +22,21 @@ runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.d
 pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
 export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$runtime");$(windows_path "$pthread")"
 
-# Several tests may start at once on a new prefix; one makes it.
+# Several tests may start at once on a new prefix; one makes it. A prefix
+# made before the fonts were put in gets them too.
 ready=$WINEPREFIX/korvane-ready
-if [ ! -f "$ready" ]; then
+fonts=$WINEPREFIX/drive_c/windows/Fonts/tahoma.ttf
+if [ ! -f "$ready" ] || [ ! -f "$fonts" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
     flock 9
     if [ ! -f "$ready" ]; then
         "$wine" wineboot --init >/dev/null 2>&1
-        : >"$ready"
     fi
+    if [ ! -f "$fonts" ]; then
+        bash "$(dirname "$0")/wine-fonts.sh" "$WINEPREFIX"
+    fi
+    : >"$ready"
     exec 9>&-
 fi
 exec "$wine" "$@"

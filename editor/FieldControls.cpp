@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -27,8 +31,45 @@ class DateField : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
 
+    // Qt sizes a date field as a spin box, but one with a calendar pop-up is
+    // drawn as a combo box, whose edit field the Windows styles make
+    // narrower: the hint grows until the widest text fits in that field, in
+    // the font the field really got.
+    QSize sizeHint() const override
+    {
+        QSize hint = QDateTimeEdit::sizeHint();
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.frame = true;
+        option.rect = QRect(QPoint(), hint);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        // A line edit keeps 2 px on either side of its text.
+        const int needed = WidestTextWidth() + 2 * 2;
+        hint.rwidth() += std::max(0, needed - field.width());
+        return hint;
+    }
+
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+private:
+    // The shown format with every digit as the font's widest one.
+    int WidestTextWidth() const
+    {
+        const QFontMetrics metrics = lineEdit()->fontMetrics();
+        QChar widest = QLatin1Char('0');
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        }
+        QString text = textFromDateTime(maximumDateTime());
+        for (QChar& c : text) {
+            if (c.isDigit())
+                c = widest;
+        }
+        return metrics.horizontalAdvance(text);
+    }
 };
 
 }  // namespace

@@ -39,6 +39,10 @@ QString SystemText(DWORD error)
     QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed()
                               : QStringLiteral("системная ошибка %1").arg(error);
     ::LocalFree(buffer);
+    // The text goes inside our sentences ("...: text; note"), as strerror's
+    // do, so without a full stop of its own.
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return text;
 }
 

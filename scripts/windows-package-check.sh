@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 if [ -z "${KORVANE_CHECK_DISPLAY:-}" ]; then
-    bash scripts/setup.sh wine64 wine xvfb xauth xdotool x11-utils imagemagick unzip
+    bash scripts/setup.sh wine64 wine fonts-wine xvfb xauth xdotool x11-utils imagemagick unzip
     KORVANE_CHECK_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
@@ -108,6 +108,7 @@ look_at() {
 
 started=$(milliseconds)
 wine wineboot --init >/dev/null 2>&1
+bash cmake/wine-fonts.sh "$WINEPREFIX"
 echo "Fresh Wine prefix in $(($(milliseconds) - started)) ms"
 # A default program the user chose for .hst; the installer must leave it.
 wine reg add 'HKCU\Software\Classes\.hst' /ve /d Other.hst /f >/dev/null 2>&1

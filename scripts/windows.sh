@@ -22,7 +22,7 @@ for arg in "$@"; do
     esac
 done
 
-bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev xz-utils perl
+bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils perl
 
 qt_source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 qt_version=${qt_source_version%%[+~-]*}

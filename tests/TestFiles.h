@@ -65,8 +65,11 @@ inline QString WindowsText(DWORD error)
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
     ::LocalFree(buffer);
+    // Inside the file layer's sentences, without its own full stop.
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return text;
 }
 #endif
@@ -78,6 +81,16 @@ inline QString MissingFileText()
     return WindowsText(ERROR_FILE_NOT_FOUND);
 #else
     return SystemText(ENOENT);
+#endif
+}
+
+// What the system says of an input/output error.
+inline QString IoErrorText()
+{
+#ifdef Q_OS_WIN
+    return WindowsText(ERROR_IO_DEVICE);
+#else
+    return SystemText(EIO);
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include "RussianTexts.h"
 #include "SampleHeader.h"
 #include "SaveRules.h"
+#include "TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,9 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 using namespace korvane;
 
@@ -112,7 +111,7 @@ int main(int argc, char* argv[])
     const korvane::UndoPlan left = korvane::PlanUndo({false, 1000, QByteArray(384, 'a'), QByteArray(384, 'b')},
                                                      {true, 1000, QByteArray(384, 'c')});
     QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
-                                  + korvane::SaveFailureText(QString::fromLocal8Bit(std::strerror(EIO)), left.note),
+                                  + korvane::SaveFailureText(testfiles::IoErrorText(), left.note),
                               {});
     return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Console.h"
 #include "MainWindow.h"
 #include "SampleHeader.h"
 #include "ScriptedPrompts.h"
@@ -113,8 +114,9 @@ private slots:
         QVERIFY2(program.waitForFinished(10000), "the program kept running");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         const CommandLine expected = ParseCommandLine(QStringList{QStringLiteral("korvane")} + arguments);
-        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), expected.errors);
-        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), expected.output);
+        // UTF-8 in a pipe whatever the code page, with the platform's line ends.
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString::fromUtf8(PipedBytes(expected.errors)));
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(PipedBytes(expected.output)));
         QCOMPARE(program.exitCode(), status);
     }
 

@@ -228,10 +228,15 @@ private slots:
             QVERIFY2(textWidth <= label->width(), qPrintable(label->objectName()));
             QVERIFY2(label->x() + textWidth <= field->x(), qPrintable(label->objectName()));
         }
-        // And a date shows its seconds.
-        auto* date = child<QDateTimeEdit>("dtTo");
-        QVERIFY(date->width() >= date->sizeHint().width());
-        QCOMPARE(date->geometry().right(), 272);
+        // And a date shows its seconds: its text fits between the margins of
+        // the edit field the style gives it, in the font it really has.
+        for (const char* name : {"dtFrom", "dtTo"}) {
+            auto* date = child<QDateTimeEdit>(name);
+            const auto* text = date->findChild<QLineEdit*>();
+            QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) + 2 * 2 <= text->width(), name);
+            QVERIFY(date->width() >= date->sizeHint().width());
+            QCOMPARE(date->geometry().right(), 272);
+        }
     }
 
     void tooltips_data()
