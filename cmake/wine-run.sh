@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs a program of the Windows cross build under Wine: CTest's emulator, and
 # by hand. Usage: wine-run.sh PREFIX PROGRAM [ARG...]
-# PREFIX is a Wine prefix of the build's own, made quietly on first use; the
-# Windows Qt and the MinGW runtime are found on Wine's path, not copied.
+# PREFIX names Wine prefixes of the build's own, made quietly on first use;
+# the Windows Qt and the MinGW runtime are found on Wine's path, not copied.
 set -euo pipefail
-export WINEPREFIX=$1
+# One prefix per locale: Wine keeps the regional settings (decimal point,
+# grouping) in the prefix's registry, which every program running in the
+# prefix shares, and rewrites them for each program started under another
+# locale, so tests under different locales at once would read each other's.
+locale=${LC_ALL:-${LANG:-C}}
+export WINEPREFIX=$1-${locale%%.*}
 shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko prompts
