@@ -3,7 +3,9 @@
 // damage (drawing) in it, and the process's peak memory. The programs take
 // turns round by round, so that a slow spell of the machine falls on both.
 // Needs an X server without a window manager (Xvfb), named by DISPLAY.
-// Usage: korvane_startup_bench ROUNDS PROGRAM REFERENCE
+// Usage: korvane_startup_bench ROUNDS PROGRAM REFERENCE [LAUNCHER [ARG...]]
+// With a launcher (a full path, e.g. Wine's loader) each program is started
+// as LAUNCHER ARG... PROGRAM, both the same way.
 
 #include "Rounds.h"
 
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -44,7 +47,8 @@ struct Start {
 
 class Watcher {
 public:
-    explicit Watcher(Display* display) : m_display(display), m_root(DefaultRootWindow(display))
+    Watcher(Display* display, std::vector<char*> launcher)
+        : m_display(display), m_root(DefaultRootWindow(display)), m_launcher(std::move(launcher))
     {
         int error = 0;
         if (!XDamageQueryExtension(m_display, &m_damageEvent, &error)) {
@@ -66,10 +70,12 @@ public:
         Drain();
         Start start;
         pid_t pid = 0;
-        char* argv[] = {const_cast<char*>(program), nullptr};
+        std::vector<char*> argv = m_launcher;
+        argv.push_back(const_cast<char*>(program));
+        argv.push_back(nullptr);
         const double launched = NowMs();
-        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-            std::perror(program);
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            std::perror(argv[0]);
             std::exit(1);
         }
         Window window = None;
@@ -185,6 +191,7 @@ private:
 
     Display* m_display;
     Window m_root;
+    std::vector<char*> m_launcher;
     int m_damageEvent = 0;
     Atom m_netWmName = None;
     Atom m_protocols = None;
@@ -221,8 +228,8 @@ void PrintRow(const char* what, const char* unit, const std::vector<double>& our
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "Usage: %s ROUNDS PROGRAM REFERENCE\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "Usage: %s ROUNDS PROGRAM REFERENCE [LAUNCHER [ARG...]]\n", argv[0]);
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
@@ -234,7 +241,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    Watcher watcher(display);
+    Watcher watcher(display, std::vector<char*>(argv + 4, argv + argc));
 
     // One unmeasured start of each fills the caches a user's second start finds.
     watcher.Run(program);

@@ -3,9 +3,16 @@
 # Markdown tables at the end (medians, ratios) are what docs/performance.md
 # shows. Then, in a virtual X server of its own, the whole-process start-up
 # beside an empty window, and opening a file through the real dialog.
-# Usage: scripts/bench.sh [benchmark flags]
+# With --windows first, the start-up of the Windows build under Wine follows
+# (scripts/bench-windows.sh; the first run also builds Qt for Windows).
+# Usage: scripts/bench.sh [--windows] [benchmark flags]
 # STARTUP_ROUNDS and OPEN_ROUNDS (default 40 and 30) set how many rounds.
 source "$(dirname "$0")/lib.sh"
+windows=false
+if [ "${1:-}" = --windows ]; then
+    windows=true
+    shift
+fi
 install_for bench xserver
 build="build-bench"
 check_writable "$build"
@@ -27,3 +34,6 @@ xvfb() {
 xvfb "$build/bench/korvane_startup_bench" "${STARTUP_ROUNDS:-40}" \
     "$build/app/korvane" "$build/bench/korvane_empty_window"
 (cd "$build" && xvfb bench/korvane_open_bench "${OPEN_ROUNDS:-30}")
+if $windows; then
+    bash scripts/bench-windows.sh
+fi
