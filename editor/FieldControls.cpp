@@ -5,6 +5,7 @@
 #include "TypingLimit.h"
 
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -190,17 +191,39 @@ void FieldControl::SetLocked(bool locked)
                m_widget);
 }
 
+int LabelTextWidth(const QFontMetrics& metrics, const QString& text)
+{
+    // A QLabel's own alignment and its room for one line.
+    return metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text).width();
+}
+
 // A label whose text would run under its field is narrowed to end before it
 // (only the longest label needs this, and only with a wide UI font).
-void FitBeforeField(QLabel* label, int room)
+void FitBeforeField(QLabel* label, int room, int width)
 {
-    // A condensed face, where the font has one, may be wider than the
-    // stretch asked for, so narrow step by step.
+    // The widest stretch from 95 down to 60, in steps of 5, at which the text
+    // fits (60 where none does): where narrowing step by step would stop,
+    // since a narrower stretch never draws wider. A condensed face, where the
+    // font has one, may be wider than the stretch asked for, so every guess
+    // is measured; each measured stretch loads a font of its own, the costly
+    // part, so the first guess is the width scaled and the walk starts there.
     QFont narrow = label->font();
-    for (int stretch = 95; label->sizeHint().width() > room && stretch >= 60; stretch -= 5) {
+    const auto fits = [&](int stretch) {
         narrow.setStretch(stretch);
-        label->setFont(narrow);
+        return LabelTextWidth(QFontMetrics(narrow, label), label->text()) <= room;
+    };
+    int stretch = std::clamp(room * 100 / std::max(width, 1) / 5 * 5, 60, 95);
+    if (fits(stretch)) {
+        while (stretch < 95 && fits(stretch + 5))
+            stretch += 5;
+    } else {
+        do
+            stretch -= 5;
+        while (stretch > 60 && !fits(stretch));
+        stretch = std::max(stretch, 60);  // the narrowest, fitting or not
     }
+    narrow.setStretch(stretch);
+    label->setFont(narrow);
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <variant>
 
 class QDateTimeEdit;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -42,7 +43,11 @@ private:
 // header, for the control's tooltip.
 QString FieldTooltip(const layout::Field& field);
 
-// Narrows a label's font until its text fits `room` pixels, if it does not.
-void FitBeforeField(QLabel* label, int room);
+// The width a plain label asks for to show `text` in the font of `metrics`.
+int LabelTextWidth(const QFontMetrics& metrics, const QString& text);
+
+// Narrows a label's font until its text, `width` pixels wide in that font,
+// fits `room` pixels.
+void FitBeforeField(QLabel* label, int room, int width);
 
 }  // namespace korvane

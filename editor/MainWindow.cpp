@@ -40,7 +40,6 @@ constexpr int kTextHeight = 285;  // text and date fields
 constexpr int kListHeight = 315;
 constexpr int kScrollX = 8400;
 constexpr int kScrollWidth = 255;
-constexpr int kLabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;  // a QLabel's own
 
 constexpr int Px(int twips) { return twips / 15; }
 constexpr int Twips(int px) { return px * 15; }
@@ -141,10 +140,10 @@ void MainWindow::BuildPanels(QWidget* client)
             label->setObjectName(QLatin1String(field.labelControl));
             // The width a plain label asks for, measured with the labels'
             // shared font instead of asking each label (which polishes it).
-            int textWidth = metrics.boundingRect(QRect(0, 0, 2000, 2000), kLabelAlignment, text).width();
+            int textWidth = LabelTextWidth(metrics, text);
             const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
             if (textWidth > room) {
-                FitBeforeField(label, room);
+                FitBeforeField(label, room, textWidth);
                 textWidth = label->sizeHint().width();
             }
             // Grows to its text where the font is wider than the layout's.

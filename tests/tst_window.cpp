@@ -1,3 +1,4 @@
+#include "FieldControls.h"
 #include "LockableComboBox.h"
 #include "MainWindow.h"
 
@@ -236,6 +237,37 @@ private slots:
             QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) + 2 * 2 <= text->width(), name);
             QVERIFY(date->width() >= date->sizeHint().width());
             QCOMPARE(date->geometry().right(), 272);
+        }
+    }
+
+    // A label is narrowed to where a step-by-step narrowing from 95 would
+    // stop: the widest stretch at which its text fits, or 60 where none
+    // does, however far the first guess from its width was off.
+    void narrowsToTheWidestStretchThatFits()
+    {
+        if (QFontInfo(m_window->font()).family().isEmpty())
+            QSKIP("no real font here, so text widths say nothing");
+        const QString text = QStringLiteral("Закрытие отложенных в конце дня");
+        QLabel probe(text);
+        probe.setFont(m_window->font());
+        const int full = LabelTextWidth(probe.fontMetrics(), text);
+        QFont font = probe.font();
+        const auto widthAt = [&](int stretch) {
+            font.setStretch(stretch);
+            return LabelTextWidth(QFontMetrics(font, &probe), text);
+        };
+        for (int room = full - 1; room >= full / 3; room -= std::max(1, full / 40)) {
+            int expected = 60;
+            for (int stretch = 95; stretch >= 60; stretch -= 5) {
+                if (widthAt(stretch) <= room) {
+                    expected = stretch;
+                    break;
+                }
+            }
+            QLabel label(text);
+            label.setFont(m_window->font());
+            FitBeforeField(&label, room, full);
+            QVERIFY2(label.font().stretch() == expected, qPrintable(QString::number(room)));
         }
     }
 
