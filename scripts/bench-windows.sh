@@ -38,10 +38,12 @@ fi
 wine_env "$work/wineprefix"
 wine=$(wine_loader)
 
-wineserver -k 2>/dev/null || true  # one left over from a run that was cut short
+wine_prefix
+# A server left over from a run cut short, or from making the prefix, would
+# keep this run's from starting.
+wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k' EXIT
-wine_prefix
 "$wine" wineboot >/dev/null 2>&1  # the prefix's services, started once for the run
 
 echo
