@@ -44,7 +44,7 @@ group fuzz     "the fuzzer (clang, its sanitizer runtimes, llvm-symbolizer)" \
 # The X benchmarks watch the server with the DAMAGE extension.
 group bench    "the benchmarks (Google Benchmark, Xlib's DAMAGE)" \
                libbenchmark-dev libx11-dev libxdamage-dev
-group xserver  "a virtual X server for the window's pictures and the start-up benchmarks" \
+group xserver  "a virtual X server (the window's pictures, the start-up benchmarks)" \
                xvfb xauth
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
 group package  "the Debian package and its checks" \
