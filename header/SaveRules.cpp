@@ -32,6 +32,36 @@ QString InexactNameText()
                           " или знаки, которых не бывает в именах файлов. Переименуйте файл и повторите попытку");
 }
 
+QString DanglingLinkText()
+{
+    return QStringLiteral("это символическая ссылка на файл, которого нет; Korvane не создаёт файл по ссылке."
+                          " Укажите сам файл или удалите ссылку");
+}
+
+QString PseudoFileText()
+{
+    return QStringLiteral("это не обычный файл, а файл ядра системы (как в /proc и /sys): его содержимое"
+                          " создаёт сама система, и заголовка истории в нём нет");
+}
+
+QString RemovedAfterConfirmationText()
+{
+    return QStringLiteral("файл удалён или переименован после подтверждения сохранения; ничего не записано"
+                          " и не создано");
+}
+
+QString ReplacedAfterConfirmationText()
+{
+    return QStringLiteral("после подтверждения сохранения файл заменён другим под тем же именем; ничего"
+                          " не записано");
+}
+
+QString AppearedAfterConfirmationText()
+{
+    return QStringLiteral("после подтверждения сохранения под этим именем появился файл, которого не было;"
+                          " ничего не записано");
+}
+
 bool NameEncodes(const QString& path, const QByteArray& encoded)
 {
     // A NUL would end the name early for the system.
@@ -51,24 +81,27 @@ bool NameMayStandForOtherBytes(const QString& path)
     return path.contains(QChar::ReplacementCharacter);
 }
 
+QString ForeignHeaderNote()
+{
+    return QStringLiteral("прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
+                          " другая программа, и в файле оставлено то, что она записала");
+}
+
+QString NotShortenedNote(qint64 sizeBefore)
+{
+    return QStringLiteral("прежние байты заголовка возвращены, но файл не укорочен до прежних %1 байт:"
+                          " пока шло сохранение, в него дописали данные, и байты с %1 по 383"
+                          " остались от нового заголовка")
+        .arg(sizeBefore);
+}
+
 UndoPlan PlanUndo(const SaveAttempt& attempt, const FileNow& now)
 {
     UndoPlan plan;
-    if (attempt.created) {
-        if (!now.sameFile)
-            return plan;  // our file went with its name; what stands there now is not ours
-        if (now.size == attempt.written.size() && now.head == attempt.written)
-            plan.remove = true;
-        else
-            plan.note = QStringLiteral("созданный файл не удалён: пока шло сохранение, в него записала"
-                                       " другая программа");
-        return plan;
-    }
     // Bytes 0.. as this save left them: its own bytes over what it found.
     const QByteArray expected = attempt.written + attempt.headBefore.mid(attempt.written.size());
     if (now.head.left(expected.size()) != expected) {
-        plan.note = QStringLiteral("прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
-                                   " другая программа, и в файле оставлено то, что она записала");
+        plan.note = ForeignHeaderNote();
         return plan;
     }
     plan.putBack = true;
@@ -77,10 +110,7 @@ UndoPlan PlanUndo(const SaveAttempt& attempt, const FileNow& now)
         if (now.size == grownTo)
             plan.shorten = true;
         else
-            plan.note = QStringLiteral("прежние байты заголовка возвращены, но файл не укорочен до прежних %1 байт:"
-                                       " пока шло сохранение, в него дописали данные, и байты с %1 по 383"
-                                       " остались от нового заголовка")
-                            .arg(attempt.sizeBefore);
+            plan.note = NotShortenedNote(attempt.sizeBefore);
     }
     return plan;
 }
