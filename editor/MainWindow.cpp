@@ -351,6 +351,9 @@ void MainWindow::SaveHeader()
     const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
                              + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
+    // The write then acts on the file the confirmation described, or none.
+    SeenFile seen;
+    ReadHeaderFile(m_targetFile, &seen);
     if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, collected, toWrite)))
         return;
 
@@ -362,7 +365,7 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field].widget());
         return;
     }
-    if (const Status written = WriteHeaderFile(m_targetFile, toWrite); !written) {
+    if (const Status written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
         m_prompts->Inform(failed + written.error(), {});
         return;
     }

@@ -106,18 +106,32 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     const QByteArray old = attempt.headBefore.left(std::min(attempt.headBefore.size(), attempt.written.size()));
     qsizetype done = 0;
     if (plan.putBack) {
+        // A program that takes no lock may have written since the look: the
+        // bytes are read once more right before, and left alone if changed.
+        QByteArray again;
+        if (const Error error = file.read(again))
+            return undoFailed(error);
+        if (again != now.head)
+            return SaveFailureText(systemText, ForeignHeaderNote());
         if (const Error error = file.write(old, done))
             return undoFailed(error);
     }
+    QString note = plan.note;
     if (plan.shorten) {
-        if (const Error error = file.truncate(attempt.sizeBefore))
+        // Bars appended since the look stay: the size is asked right before.
+        Facts size;
+        if (const Error error = file.facts(size))
+            return undoFailed(error);
+        if (size.size != now.size)
+            note = NotShortenedNote(attempt.sizeBefore);
+        else if (const Error error = file.truncate(attempt.sizeBefore))
             return undoFailed(error);
     }
     if (plan.putBack) {
         if (const Error error = file.sync())
             return undoFailed(error);
     }
-    return SaveFailureText(systemText, plan.note);
+    return SaveFailureText(systemText, note);
 }
 
 // What a save into a file found: the bytes to write, or none to write.
