@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -45,7 +44,9 @@ enum class Runner { InProcess, SizeLimit, NoOverride, Helper };
 // target, as after a save that succeeds; or, beside no other change, a
 // target that equals the witness, a copy to which the other program's
 // work was done as well.
-enum class After { Unchanged, Written, AsWitness };
+// Killed: the helper died on the way, and the target is either as before or
+// holds the new header whole; a private file of the save may be left beside.
+enum class After { Unchanged, Written, AsWitness, Killed };
 
 struct Scene {
     QString target;
@@ -54,7 +55,7 @@ struct Scene {
     rlim_t sizeLimit = 0;
     std::function<void()> betweenReadAndWrite;  // set: save what target held
     QStringList tool;               // the helper's command prefix
-    QString waitFor;                // the call whose delay `during` waits for
+    QString waitFor;                // what the log shows once the delay `during` waits for has begun
     std::function<void()> during;   // run while the helper's delayed call waits
     std::function<QString()> check;  // anything else the row needs; empty when right
     After after = After::Unchanged;
@@ -197,6 +198,43 @@ Setup InTmpfs(const QString& folder, const char* options, Setup inside)
     };
 }
 
+// A folder on NTFS through ntfs-3g, as a Windows partition is mounted on
+// Linux: a file system without O_TMPFILE or RENAME_NOREPLACE.
+Setup InNtfs(const QString& folder, Setup inside)
+{
+    return [=](Room& room, Scene& s) {
+        if (!room.mountError.isEmpty()) {
+            s.skip = QStringLiteral("cannot mount (%1)").arg(room.mountError);
+            return;
+        }
+        if (QStandardPaths::findExecutable("ntfs-3g").isEmpty()
+            || QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}).isEmpty()) {
+            s.skip = QStringLiteral("ntfs-3g is not installed");
+            return;
+        }
+        if (!QFile::exists("/dev/fuse")) {
+            s.skip = QStringLiteral("no FUSE here (/dev/fuse is missing)");
+            return;
+        }
+        const QString image = room.beside("ntfs.img");
+        QDir(room.row->path()).mkdir(folder);
+        QFile(image).open(QIODevice::WriteOnly);
+        QFile::resize(image, 8 << 20);
+        QProcess format;
+        format.start(QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}), {"-F", "-q", "-f", image});
+        if (!format.waitForFinished(30000) || format.exitCode() != 0) {
+            s.skip = QStringLiteral("mkntfs failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
+            return;
+        }
+        if (QProcess::execute("ntfs-3g", {image, room.path(folder)}) != 0) {
+            s.skip = QStringLiteral("ntfs-3g cannot mount here");
+            return;
+        }
+        room.later([at = room.path(folder)] { faults::Unmount(at); });
+        inside(room, s);
+    };
+}
+
 // --- What is done to the target
 
 Setup Then(Setup first, std::function<void(Room&, Scene&)> next)
@@ -233,25 +271,44 @@ Setup ThenBeforeSave(Setup target, std::function<void(Room&, const QString&)> wo
     });
 }
 
-// In the helper under strace, `call` failing with EIO at its `when`th
-// time; on `path` only, when given; with a second's delay first, for the
-// other program's work, when `delayed`.
-Setup Failing(Setup target, QString call, int when = 1, bool delayed = false, bool onFolder = false,
-              bool onTarget = false)
+// In the helper under strace with its `injections` ("fdatasync:error=EIO:when=1"),
+// traced on the row's folder or the target only when `only` says so;
+// `during` waits for `waitFor` in the log.
+enum class Only { Everything, Folder, Target };
+Setup Traced(Setup target, QStringList injections, Only only = Only::Everything, QString waitFor = {})
 {
     return Then(target, [=](Room& room, Scene& s) {
         s.runner = Runner::Helper;
         s.tool = QStringList{"strace", "-f", "-o", room.beside("log")};
-        if (onFolder || onTarget)
-            s.tool << "-P" << (onFolder ? room.row->path() : s.target);
-        QString inject = QStringLiteral("inject=%1:error=EIO:when=%2").arg(call).arg(when);
-        if (delayed)
-            inject += QStringLiteral(":delay_enter=1000000");
-        s.tool << "-e" << "trace=" + call << "-e" << inject;
-        s.waitFor = call;
+        if (only != Only::Everything)
+            s.tool << "-P" << (only == Only::Folder ? room.row->path() : s.target);
+        QStringList calls;
+        for (const QString& injection : injections) {
+            calls << injection.section(':', 0, 0);
+            s.tool << "-e" << "inject=" + injection;
+        }
+        s.tool << "-e" << "trace=" + calls.join(',');
+        s.waitFor = waitFor;
         if (!room.straceError.isEmpty())
             s.skip = room.straceError;
     });
+}
+
+// `call` fails with EIO at its `when`th time, after a second's delay for
+// the other program's work when `delayed`.
+Setup Failing(Setup target, const QString& call, int when = 1, bool delayed = false, Only only = Only::Everything)
+{
+    QString injection = QStringLiteral("%1:error=EIO:when=%2").arg(call).arg(when);
+    if (delayed)
+        injection += QStringLiteral(":delay_enter=1000000");
+    return Traced(target, {injection}, only, call + '(');
+}
+
+// The helper is killed as it enters `call` for the `when`th time.
+Setup Killed(Setup target, const QString& call, int when = 1)
+{
+    return Then(Traced(target, {QStringLiteral("%1:signal=SIGKILL:when=%2").arg(call).arg(when)}),
+                [](Room&, Scene& s) { s.after = After::Killed; });
 }
 
 Setup SyncFails(Setup target)
@@ -259,11 +316,13 @@ Setup SyncFails(Setup target)
     return Failing(target, kSyncCall);
 }
 
-// The helper's flush is delayed and then fails; `work` is what another
-// program does meanwhile, to the target and to the witness alike.
-Setup Racing(Setup target, std::function<bool(Room&, const QString& target, const QString& witness)> work)
+using Work = std::function<bool(Room&, const QString& target, const QString& witness)>;
+
+// Another program's `work` on the target, and on the witness alike, while
+// the traced helper waits in its delayed call.
+Setup Meanwhile(Setup traced, Work work)
 {
-    return Then(Failing(target, kSyncCall, 1, true), [=](Room& room, Scene& s) {
+    return Then(traced, [=](Room& room, Scene& s) {
         s.after = After::AsWitness;
         s.witness = room.beside("witness");
         if (QFile::exists(s.target))
@@ -273,6 +332,12 @@ Setup Racing(Setup target, std::function<bool(Room&, const QString& target, cons
                 qWarning("the other program's work failed");
         };
     });
+}
+
+// The helper's flush is delayed and then fails; the work happens meanwhile.
+Setup Racing(Setup target, Work work)
+{
+    return Meanwhile(Failing(target, kSyncCall, 1, true), work);
 }
 
 Setup Skipped(Setup target, bool skip, const QString& why)
@@ -359,18 +424,34 @@ class FaultsTest : public QObject {
         if (window)
             arguments << "--window";
         helper.start(s.tool.value(0), arguments << s.target << s.source);
-        Outcome outcome;
         if (s.during) {
             // strace logs the call's name as the delay begins.
             QElapsedTimer waited;
             waited.start();
-            while (!ReadFile(m_aside->filePath("log")).contains((s.waitFor + '(').toLatin1())
-                   && helper.state() != QProcess::NotRunning && waited.elapsed() < 30000)
-                QThread::msleep(5);
+            bool finished = false;
+            while (!ReadFile(m_aside->filePath("log")).contains(s.waitFor.toLatin1()) && waited.elapsed() < 30000
+                   && !(finished = helper.waitForFinished(5))) {
+            }
             s.during();
+            if (finished) {
+                // A build that never makes the call: the work came after the save.
+                return finishedHelper(helper);
+            }
         }
-        if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) {
+        if (!helper.waitForFinished(60000)) {
+            Outcome outcome;
             outcome.error = QStringLiteral("helper did not finish");
+            return outcome;
+        }
+        return finishedHelper(helper);
+    }
+
+    static Outcome finishedHelper(QProcess& helper)
+    {
+        Outcome outcome;
+        // strace ends as its tracee did: killed by the same signal.
+        if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() > 3) {
+            outcome.error = QStringLiteral("killed");
             return outcome;
         }
         outcome.ok = helper.exitCode() == 0;
@@ -429,6 +510,22 @@ class FaultsTest : public QObject {
     {
         const snapshot::TreeState after = snapshot::Take(m_row->path());
         const QString name = scene.target.mid(m_row->path().size() + 1);
+        if (scene.after == After::Killed) {
+            QCOMPARE(outcome.error, QStringLiteral("killed"));
+            snapshot::TreeState left = after;
+            // A private file of the save may be left: never more than a header.
+            for (auto file = left.begin(); file != left.end();) {
+                const bool stray = !before.count(file->first) && file->first.contains(".korvane-");
+                QVERIFY2(!stray || file->second.size <= snapshot::kHeaderSize, qPrintable(file->first));
+                file = stray ? left.erase(file) : std::next(file);
+            }
+            const QString changed = snapshot::FirstDifference(before, left, name);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+            QVERIFY2(left.count(name) == before.count(name)
+                         || (left.at(name).size == snapshot::kHeaderSize && left.at(name).head == Header()),
+                     "the name holds a part of the new file");
+            return;
+        }
         if (!expected.isEmpty()) {
             QVERIFY2(!outcome.ok, "the fault went unnoticed");
             if (!message.isEmpty())
@@ -611,12 +708,12 @@ private slots:
         write("write: close fails after the flush",
               Then(File("closing.hst", RandomBytes(1000, 21)), [](Room& room, Scene& s) {
                   // Through the window the preview's reads close the target first.
-                  Failing(At("closing.hst"), "close", room.window ? 3 : 1, false, false, true)(room, s);
+                  Failing(At("closing.hst"), "close", room.window ? 3 : 1, false, Only::Target)(room, s);
                   s.after = After::Written;
               }),
               WrittenButCloseFailedText(SystemText(EIO)));
         write("write: folder sync fails for a new file",
-              Then(Failing(At("created.hst"), kSyncCall, 1, false, true),
+              Then(Failing(At("created.hst"), kSyncCall, 1, false, Only::Folder),
                    [](Room&, Scene& s) { s.after = After::Written; }),
               CreatedButFolderUnsyncedText(SystemText(EIO)));
 
@@ -668,6 +765,39 @@ private slots:
                          && Move(moved, target);
               }),
               SystemText(EIO));
+
+        // Another program moves its file to the name while the failed
+        // save removes its own.
+        const Work moveIn = [](Room&, const QString& target, const QString& witness) {
+            // Made beside the target: a rename stays on its file system.
+            const QString moved = QFileInfo(target).path() + "/moved.tmp";
+            return WriteFile(moved, RandomBytes(3000, 30)) && WriteFile(witness, ReadFile(moved)) && Move(moved, target);
+        };
+        write("write: a file moved to the new name while the failed save removes its own",
+              Meanwhile(Traced(At("moved-in.hst"), {kSyncCall + ":error=EIO:when=1",
+                                                    "unlink,unlinkat:delay_enter=1000000"}, Only::Everything, "unlink"),
+                        moveIn),
+              SystemText(EIO));
+        for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
+            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
+            write(name.constData(), Killed(At("killed.hst"), call), {});
+        }
+
+        // NTFS through ntfs-3g.
+        write("write: new file on ntfs-3g", InNtfs("ntfs", At("ntfs/new.hst")), {});
+        write("write: 1000-byte file on ntfs-3g", InNtfs("ntfs", File("ntfs/old.hst", RandomBytes(1000, 31))), {});
+        write("write: fdatasync fails, new file on ntfs-3g", InNtfs("ntfs", SyncFails(At("ntfs/new.hst"))),
+              SystemText(EIO));
+        write("write: a file moved to the new name on ntfs-3g while the failed save removes its own",
+              InNtfs("ntfs", Meanwhile(Traced(At("ntfs/moved-in.hst"), {kSyncCall + ":error=EIO:when=1",
+                                                                       "unlink,unlinkat:delay_enter=1000000"},
+                                              Only::Everything, "unlink"),
+                                       moveIn)),
+              SystemText(EIO));
+        for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
+            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file on ntfs-3g";
+            write(name.constData(), InNtfs("ntfs", Killed(At("ntfs/killed.hst"), call)), {});
+        }
     }
 
     void faults() { run(false); }
