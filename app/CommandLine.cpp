@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -73,6 +74,17 @@ CommandLine Misused(const QString& reason)
     return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
 }
 
+// Absolute, as the file dialog reports a name. Its folder as the system
+// resolves it, links and ".." included: cleaned as text, "LINK/../NAME"
+// would name another file than the shell means. As given when the folder
+// does not exist.
+QString FileArgument(const QString& given)
+{
+    const QFileInfo file(QDir::current().absoluteFilePath(given));
+    const QString folder = QDir(file.path()).canonicalPath();
+    return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -99,7 +111,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return Misused(QStringLiteral("открывается только один файл, а указано %1").arg(files.size()));
     CommandLine command;
     if (!files.isEmpty())
-        command.file = QDir::cleanPath(QDir::current().absoluteFilePath(files.constFirst()));
+        command.file = FileArgument(files.constFirst());
     return command;
 }
 

@@ -221,7 +221,13 @@ std::optional<QString> DroppedFile(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
         return std::nullopt;
-    return mime->urls().first().toLocalFile();
+    const QUrl url = mime->urls().first();
+#ifndef Q_OS_WIN
+    // The bytes the URL names the file by, not what they decode to.
+    if (url.host().isEmpty())
+        return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
 }
 
 }  // namespace

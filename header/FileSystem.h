@@ -29,7 +29,6 @@ struct Error {
         NotFile,   // a folder or a device where a file was meant
         ReadOnly,  // a file marked read-only
         Dangling,  // a symbolic link to nothing, where a save would create
-        Inexact,   // the name may stand for other bytes than the system's
         Other,
     };
     Kind kind = None;

@@ -41,7 +41,6 @@ ReadFailure FailureOf(const Error& error)
     case Error::Busy: return {ReadFailure::Busy, LockedText()};
     case Error::NotFile: return {ReadFailure::NotRegularFile, NotRegularFileText()};
     case Error::Dangling: return {ReadFailure::SystemError, DanglingLinkText()};
-    case Error::Inexact: return {ReadFailure::InexactName, InexactNameText()};
     default: return {ReadFailure::SystemError, ErrorText(error)};
     }
 }

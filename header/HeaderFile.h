@@ -31,6 +31,12 @@ struct SeenFile {
     FileId id;  // when Present
 };
 
+// A file name from the bytes the system gave it (a command line, a dropped
+// URL). Bytes that are not UTF-8 become lone surrogates, which the file
+// functions refuse: such a name never reaches the file whose name has
+// U+FFFD where those bytes were.
+QString FileNameFromBytes(const QByteArray& bytes);
+
 // Reads bytes 0-383 of an existing regular file. A shorter file has no
 // header and fails; nothing from offset 384 on is read. Waits briefly for
 // another Korvane's save of the file, so it never returns half of one. The

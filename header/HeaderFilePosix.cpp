@@ -330,8 +330,7 @@ int OpenAt(int folder, const char* name, int flags, mode_t mode = 0)
 
 class PosixPlace : public Place {
 public:
-    PosixPlace(const QString& path, QByteArray name) : m_mayStandForOtherBytes(NameMayStandForOtherBytes(path)),
-                                                       m_name(std::move(name))
+    explicit PosixPlace(QByteArray name) : m_name(std::move(name))
     {
         // The folder is the name's own, as given: the kernel resolves it,
         // links and ".." included, when it is opened.
@@ -355,8 +354,6 @@ public:
         const int error = errno;
         if (error == EWOULDBLOCK || error == EAGAIN)
             return {Error::Busy, error};
-        if (error == ENOENT && m_mayStandForOtherBytes)
-            return {Error::Inexact, error};
         if (error == ENOENT && write) {
             struct stat st {};
             if (::lstat(m_name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -426,7 +423,6 @@ private:
         return m_folder >= 0 ? Error{} : Errno();
     }
 
-    bool m_mayStandForOtherBytes;
     bool m_noUnnamed = false;
     QByteArray m_name;
     QByteArray m_folderName;
@@ -447,7 +443,7 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
     QByteArray name = QFile::encodeName(path);
     if (!NameEncodes(path, name))
         return R::Failure({ReadFailure::InexactName, InexactNameText()});
-    return R::Success(std::make_unique<PosixPlace>(path, std::move(name)));
+    return R::Success(std::make_unique<PosixPlace>(std::move(name)));
 }
 
 }  // namespace korvane::fs

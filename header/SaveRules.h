@@ -22,12 +22,10 @@ QString ReplacedAfterConfirmationText();
 QString AppearedAfterConfirmationText();
 
 // Whether the system would receive the name as given (`encoded`, from
-// QFile::encodeName): false for a character the file-name encoding cannot
-// hold, and for a NUL.
+// QFile::encodeName): the bytes decode back to the very name. False for a
+// lone surrogate (FileNameFromBytes' mark of bytes that were not UTF-8) and
+// for a NUL.
 bool NameEncodes(const QString& path, const QByteArray& encoded);
-// U+FFFD in a name may stand for bytes that were not valid text when the name
-// was listed: such a name is used only for a file that exists under it.
-bool NameMayStandForOtherBytes(const QString& path);
 
 // What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {

@@ -7,7 +7,11 @@
 #include "TestFiles.h"
 #include "TreeSnapshot.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -178,9 +182,10 @@ Setup NotUtf8Name()
             s.skip = QStringLiteral("this file system refuses a name that is not UTF-8");
         if (fd >= 0)
             ::close(fd);
-        s.target = QFile::decodeName(s.rawName);
+        s.target = FileNameFromBytes(s.rawName);
     };
 }
+
 
 // A folder of its own file system: a tmpfs of `options` at `folder`.
 Setup InTmpfs(const QString& folder, const char* options, Setup inside)
@@ -338,6 +343,14 @@ Setup Meanwhile(Setup traced, Work work)
 Setup Racing(Setup target, Work work)
 {
     return Meanwhile(Failing(target, kSyncCall, 1, true), work);
+}
+
+// The name 0xFF decodes to, U+FFFD, is another file's.
+Setup ReplacementCharacterBeside(Setup target)
+{
+    return Then(target, [](Room& room, Scene&) {
+        WriteFile(room.path(QStringLiteral("EURUSD\uFFFD60.hst")), Header() + RandomBytes(1000, 32));
+    });
 }
 
 Setup Skipped(Setup target, bool skip, const QString& why)
@@ -692,6 +705,11 @@ private slots:
                                                    " файлов. Переименуйте файл и повторите попытку");
         read("read: name not valid UTF-8", NotUtf8Name(), inexactName);
         write("write: name not valid UTF-8", NotUtf8Name(), inexactName);
+        read("read: name not valid UTF-8, the name it decodes to beside",
+             ReplacementCharacterBeside(NotUtf8Name()), inexactName);
+        write("write: name not valid UTF-8, the name it decodes to beside",
+              ReplacementCharacterBeside(NotUtf8Name()), inexactName);
+        write("write: U+FFFD in the name itself", File(QStringLiteral("EURUSD\uFFFD60.hst"), RandomBytes(1000, 33)), {});
         // The system would see only "EURUSD" and create that.
         write("write: NUL in the name", At(QStringLiteral("EURUSD") + QChar(0) + QStringLiteral("60.hst")), inexactName);
         write("write: lone surrogate in the name", At(QStringLiteral("EURUSD") + QChar(0xD800) + QStringLiteral("60.hst")),
@@ -804,6 +822,29 @@ private slots:
 
     void throughTheWindow_data() { faults_data(); }
     void throughTheWindow() { run(true); }
+
+    // A file dropped on the window by a name that is not UTF-8, with the
+    // name it would decode to beside it: refused, and neither file read.
+    void droppedNameNotUtf8()
+    {
+        Room room;
+        Scene scene = prepare(ReplacementCharacterBeside(NotUtf8Name()), true, room);
+        if (!scene.skip.isEmpty())
+            QSKIP(qPrintable(scene.skip));
+        ScriptedPrompts prompts;
+        MainWindow window(&prompts);
+        QMimeData mime;
+        mime.setUrls({QUrl(QStringLiteral("file://") + QString::fromLatin1(scene.rawName.toPercentEncoding("/")))});
+        const QPoint centre = window.rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("Не удалось загрузить файл! ")});
+        QCOMPARE(prompts.messageDetails, QStringList{InexactNameText()});
+        QVERIFY(!window.Header().Symbol[0]);
+    }
 
 private:
     void run(bool throughWindow)

@@ -217,6 +217,31 @@ private slots:
         QCOMPARE(ReadFile(file), before);
     }
 
+    // A name from the system's bytes is used only when it is those bytes.
+    void nameFromBytesKeepsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("ASCII") << QByteArray("EURUSD60.hst") << true;
+        QTest::newRow("Cyrillic") << QByteArray("\xD0\x95\xD0\x92\xD0\xA0\xD0\x9E.hst") << true;
+        QTest::newRow("U+FFFD itself") << QByteArray("EURUSD\xEF\xBF\xBD" "60.hst") << true;
+        QTest::newRow("0xFF") << QByteArray("EURUSD\xFF" "60.hst") << false;
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b.hst") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80" "b.hst") << false;
+        QTest::newRow("cut short") << QByteArray("a\xE2\x82") << false;
+    }
+    void nameFromBytesKeepsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, usable);
+        const QString name = FileNameFromBytes(bytes);
+        QCOMPARE(QFile::encodeName(name) == bytes, usable);
+        const QString file = path(name);
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("EURUSD\uFFFD60.hst")), QByteArray(1000, 'r')));
+        const auto read = ReadHeaderFile(file);
+        QCOMPARE(!read.ok() && read.error().kind == ReadFailure::InexactName, !usable);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
