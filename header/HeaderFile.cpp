@@ -192,10 +192,13 @@ Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
             return {false, {}, Status::Failure(SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))))};
         return {true, error};
     }
-    if (const Error error = file.close())
-        return {false, {}, Status::Failure(WrittenButCloseFailedText(ErrorText(error)))};
+    // The folder is synced even when the close failed: the message then
+    // says the file is on the disk, and its entry must be too.
+    const Error closed = file.close();
     if (const Error error = place.syncFolder())
         return {false, {}, Status::Failure(CreatedButFolderUnsyncedText(ErrorText(error)))};
+    if (closed)
+        return {false, {}, Status::Failure(WrittenButCloseFailedText(ErrorText(closed)))};
     return {};
 }
 

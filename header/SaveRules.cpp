@@ -23,8 +23,8 @@ QString LockedText()
 {
     // Wine maps a Windows program's range locks to the same POSIX locks, so
     // the holder need not be Korvane.
-    return QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас записывает"
-                          " его заголовок. Повторите попытку чуть позже");
+    return QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас читает"
+                          " или записывает его заголовок. Повторите попытку чуть позже");
 }
 
 QString InexactNameText()

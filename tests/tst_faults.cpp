@@ -15,12 +15,16 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -64,6 +68,7 @@ struct Scene {
     std::function<QString()> check;  // anything else the row needs; empty when right
     After after = After::Unchanged;
     QString witness;
+    QString lands;                  // where a new file must appear, when not under target's own name
     QByteArray rawName;             // a target named by bytes that are not UTF-8
     QByteArray rawBytes;            // what that file holds
     QString skip;
@@ -76,6 +81,7 @@ struct Room {
     std::vector<std::function<void()>>* undo = nullptr;
     QString mountError;  // why this process cannot mount, if it cannot
     QString straceError;
+    QString hostError;   // why this process cannot have a host name of its own
     bool window = false;
 
     QString path(const QString& name) const { return row->filePath(name); }
@@ -385,10 +391,11 @@ class FaultsTest : public QObject {
     std::vector<std::function<void()>> m_undo;
     QString m_mountError;
     QString m_straceError;
+    QString m_hostError;
 
     Scene prepare(const Setup& setup, bool window, Room& room)
     {
-        room = {m_row.get(), m_aside.get(), &m_undo, m_mountError, m_straceError, window};
+        room = {m_row.get(), m_aside.get(), &m_undo, m_mountError, m_straceError, m_hostError, window};
         Scene s;
         s.source = room.path("source.hst");
         WriteFile(s.source, Header() + RandomBytes(616, 1));
@@ -522,7 +529,7 @@ class FaultsTest : public QObject {
                       const Scene& scene, const snapshot::TreeState& before, bool write, int reads)
     {
         const snapshot::TreeState after = snapshot::Take(m_row->path());
-        const QString name = scene.target.mid(m_row->path().size() + 1);
+        const QString name = scene.lands.isEmpty() ? scene.target.mid(m_row->path().size() + 1) : scene.lands;
         if (scene.after == After::Killed) {
             QCOMPARE(outcome.error, QStringLiteral("killed"));
             snapshot::TreeState left = after;
@@ -594,6 +601,9 @@ private slots:
     void initTestCase()
     {
         m_mountError = faults::PrivateMounts();
+        m_hostError = faults::PrivateHostName();
+        // A lease's holder is told by SIGIO when another program opens its file.
+        std::signal(SIGIO, SIG_IGN);
         if (QStandardPaths::findExecutable("strace").isEmpty())
             m_straceError = QStringLiteral("strace is not installed, so fdatasync cannot be made to fail");
         else if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
@@ -783,6 +793,65 @@ private slots:
                          && Move(moved, target);
               }),
               SystemText(EIO));
+
+        write("write: the flush fails, and again in the undo",
+              Traced(File("twice.hst", RandomBytes(1000, 34)), {kSyncCall + ":error=EIO:when=1..2"}),
+              SaveFailureText(SystemText(EIO), UndoFailedNote(SystemText(EIO))));
+        write("write: a lock error that is not a held lock",
+              Then(File("lock-error.hst", RandomBytes(1000, 35)), [](Room& room, Scene& s) {
+                  // Through the window the preview's reads lock the target first.
+                  const QString when = room.window ? "3" : "1";
+                  Traced(At("lock-error.hst"), {"fcntl,flock:error=EIO:when=" + when}, Only::Target)(room, s);
+              }),
+              SystemText(EIO));
+        write("write: facts of the file interrupted",
+              Traced(File("interrupted.hst", RandomBytes(1000, 36)), {"statx,fstat,newfstatat:error=EINTR:when=1"},
+                     Only::Target),
+              {});
+        write("write: naming a new file interrupted",
+              Traced(At("interrupted.hst"), {"linkat,renameat2:error=EINTR:when=1"}, Only::Target), {});
+        const auto pseudo = [](const char* file) {
+            return [file](Room& room, Scene& s) {
+                s.target = QString::fromLatin1(file);
+                if (!room.hostError.isEmpty())
+                    s.skip = room.hostError;
+                s.check = [name = QSysInfo::machineHostName()] {
+                    return QSysInfo::machineHostName() == name ? QString() : QStringLiteral("the host name changed");
+                };
+            };
+        };
+        read("read: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
+        write("write: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
+        write("write: a symbolic link to nothing",
+              Then(At("dangling.hst"), [](Room& room, Scene& s) {
+                  QFile::link(room.path("nowhere.hst"), s.target);
+              }),
+              DanglingLinkText());
+        write("write: new file by LINK/../NAME, the link to another file system",
+              InTmpfs("mounted", "size=1m", [](Room& room, Scene& s) {
+                  QDir(room.path("mounted")).mkdir("sub");
+                  QFile::link(room.path("mounted/sub"), room.path("link"));
+                  s.target = room.path("link/../new.hst");
+                  s.lands = QStringLiteral("mounted/new.hst");
+              }),
+              {});
+        write("write: a read lease held for a moment", Then(File("leased.hst", RandomBytes(1000, 37)), [](Room& room, Scene& s) {
+                  const int fd = ::open(QFile::encodeName(s.target).constData(), O_RDONLY | O_CLOEXEC);
+                  if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+                      s.skip = faults::Why("F_SETLEASE");
+                      if (fd >= 0)
+                          ::close(fd);
+                      return;
+                  }
+                  // Given back a moment after the save has begun.
+                  auto holder = std::make_shared<std::thread>([fd] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                      ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                      ::close(fd);
+                  });
+                  room.later([holder] { holder->join(); });
+              }),
+              {});
 
         // Another program moves its file to the name while the failed
         // save removes its own.

@@ -213,7 +213,7 @@ private slots:
         const QString error = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error().description;
         ::close(holder);
         QCOMPARE(error, QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас"
-                                       " записывает его заголовок. Повторите попытку чуть позже"));
+                                       " читает или записывает его заголовок. Повторите попытку чуть позже"));
         QCOMPARE(ReadFile(file), before);
     }
 

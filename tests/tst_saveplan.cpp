@@ -29,6 +29,7 @@ struct Disk {
     std::optional<QByteArray> made;  // a new file not yet named
     int calls = 0;
     int failAt = -1;
+    int failAgainAt = -1;  // a second fault, inside the undo
     Error failure{Error::Other, 5};
     std::function<void(Disk&, int call)> before;
     QStringList log;
@@ -40,7 +41,8 @@ struct Disk {
         if (before)
             before(*this, calls);
         log << QString::fromLatin1(call);
-        return calls++ == failAt;
+        const int now = calls++;
+        return now == failAt || now == failAgainAt;
     }
 };
 
@@ -215,7 +217,8 @@ private slots:
         QCOMPARE(plan.note, note);
     }
 
-    // Every call of a save fails in turn, once: the save reports it, and the
+    // Every call of a save fails in turn, and then, for a failed write or
+    // flush, every call of its undo in turn too: the save reports it, and the
     // file holds either the new header, as after a save that succeeds, or
     // exactly what it held before, unless the message says what is left.
     void everyCallFails_data()
@@ -233,37 +236,50 @@ private slots:
         const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 3);
         const QByteArray saved = NewHeader() + before.mid(kSize);
         const QString failure = ErrorText({Error::Other, 5});
-        int succeededAt = -1;
-        for (int failAt = 0; succeededAt < 0 && failAt < 40; ++failAt) {
-            Disk disk;
-            if (sizeBefore >= 0)
-                disk.named = before;
-            disk.failAt = failAt;
-            FakePlace place(disk);
-            const Status written = WriteHeader(place, ToHeader(NewHeader()), {});
-            const QString calls = disk.log.join(' ');
-            if (written.ok()) {
-                QCOMPARE(disk.calls <= failAt, true);
-                QCOMPARE(disk.named, std::optional<QByteArray>(saved));
-                succeededAt = failAt;
-                continue;
-            }
-            const QString& told = written.error();
-            QVERIFY2(told.contains(failure), qPrintable(told + " after " + calls));
-            QVERIFY2(!disk.made, qPrintable("the private file is left after " + calls));
-            if (told.contains(QStringLiteral("сохранён на диске"))) {
-                // Written and durable; only the close or the folder's sync failed.
-                QCOMPARE(disk.named, std::optional<QByteArray>(saved));
-            } else if (told.contains(QStringLiteral("вернуть прежний заголовок не удалось"))) {
-                QVERIFY2(disk.log.count("write") == 2 || disk.log.count("truncate") == 1 || disk.log.count("sync") == 2,
-                         qPrintable(calls));
-            } else if (sizeBefore < 0) {
-                QVERIFY2(!disk.named, qPrintable("a new file is left under the name after " + calls));
-            } else {
-                QVERIFY2(disk.named == std::optional<QByteArray>(before), qPrintable("the file changed after " + calls));
+        bool succeeded = false;
+        for (int failAt = 0; !succeeded && failAt < 40; ++failAt) {
+            for (int failAgainAt = -1; failAgainAt < 60; ++failAgainAt) {
+                if (failAgainAt >= 0 && failAgainAt <= failAt)
+                    failAgainAt = failAt + 1;
+                Disk disk;
+                if (sizeBefore >= 0)
+                    disk.named = before;
+                disk.failAt = failAt;
+                disk.failAgainAt = failAgainAt;
+                FakePlace place(disk);
+                const Status written = WriteHeader(place, ToHeader(NewHeader()), {});
+                const QString calls = disk.log.join(' ');
+                if (written.ok()) {
+                    QVERIFY2(disk.calls <= failAt, qPrintable(calls));
+                    QCOMPARE(disk.named, std::optional<QByteArray>(saved));
+                    succeeded = true;
+                    break;
+                }
+                const QString failedCall = disk.log.value(failAt);
+                const bool secondFault = failAgainAt >= 0 && disk.calls > failAgainAt;
+                if (failAgainAt >= 0 && !secondFault)
+                    break;  // the undo has no more calls to fail
+                const QString& told = written.error();
+                QVERIFY2(told.contains(failure), qPrintable(told + " after " + calls));
+                QVERIFY2(!disk.made, qPrintable("the private file is left after " + calls));
+                if (told.contains(QStringLiteral("сохранён на диске"))) {
+                    // Written and durable; only the close or the folder's sync failed.
+                    QCOMPARE(disk.named, std::optional<QByteArray>(saved));
+                    QVERIFY2(disk.log.contains("syncFolder") || sizeBefore >= 0, qPrintable(calls));
+                } else if (secondFault && sizeBefore >= 0) {
+                    QVERIFY2(told.contains(UndoFailedNote(failure)), qPrintable(told + " after " + calls));
+                } else if (sizeBefore < 0) {
+                    QVERIFY2(!disk.named, qPrintable("a new file is left under the name after " + calls));
+                } else {
+                    QVERIFY2(disk.named == std::optional<QByteArray>(before),
+                             qPrintable("the file changed after " + calls));
+                }
+                // Only a failed write or flush of the save has an undo to fail.
+                if (failAgainAt < 0 && !(sizeBefore >= 0 && (failedCall == "write" || failedCall == "sync")))
+                    break;
             }
         }
-        QVERIFY2(succeededAt > 0, "no call was left to fail");
+        QVERIFY2(succeeded, "no call was left to fail");
     }
 
     // Another program takes no lock and works on the file right after the
