@@ -290,7 +290,7 @@ public:
                 m_temporary.clear();
             return {};
         }
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EMLINK)
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP)
             return Errno();
         // Neither (FAT): a rename replaces, so only while the name is free;
         // the few microseconds between the two calls are the window left.

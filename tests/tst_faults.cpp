@@ -64,6 +64,7 @@ struct Scene {
     std::function<void()> betweenReadAndWrite;  // set: save what target held
     QStringList tool;               // the helper's command prefix
     QString waitFor;                // what the log shows once the delay `during` waits for has begun
+    int waitCount = 1;              // how many times it must show it
     std::function<void()> during;   // run while the helper's delayed call waits
     std::function<QString()> check;  // anything else the row needs; empty when right
     After after = After::Unchanged;
@@ -449,7 +450,7 @@ class FaultsTest : public QObject {
             QElapsedTimer waited;
             waited.start();
             bool finished = false;
-            while (!ReadFile(m_aside->filePath("log")).contains(s.waitFor.toLatin1()) && waited.elapsed() < 30000
+            while (ReadFile(m_aside->filePath("log")).count(s.waitFor.toLatin1()) < s.waitCount && waited.elapsed() < 30000
                    && !(finished = helper.waitForFinished(5))) {
             }
             s.during();
@@ -634,8 +635,8 @@ private slots:
         auto read = [](const char* name, Setup setup, const QString& expected) {
             QTest::newRow(name) << false << setup << expected;
         };
-        auto write = [](const char* name, Setup setup, const QString& expected) {
-            QTest::newRow(name) << true << setup << expected;
+        auto write = [](const QByteArray& name, Setup setup, const QString& expected) {
+            QTest::newRow(name.constData()) << true << setup << expected;
         };
         const QString tooShort = QStringLiteral("файл короче 384 байт");
         const QString notFile = QStringLiteral("это не обычный файл");
@@ -752,14 +753,21 @@ private slots:
                          return AppendTo(target, bars) && AppendTo(witness, bars);
                      }),
               SystemText(EIO));
+        // The save has grown a 100-byte file to 384 bytes; bars follow them.
+        const QByteArray short100 = RandomBytes(100, 28);
+        const Work barsAfterGrownHeader = [short100](Room&, const QString& target, const QString& witness) {
+            const QByteArray bars = RandomBytes(5000, 29);
+            return WriteFile(witness, short100 + ReadFile(target).mid(100, 284) + bars) && AppendTo(target, bars);
+        };
         write("write: bars appended to a short file during a failing save",
-              Racing(File("short-growing.hst", RandomBytes(100, 28)),
-                     [](Room&, const QString& target, const QString& witness) {
-                         // The save has grown the file to 384 bytes; bars follow them.
-                         const QByteArray bars = RandomBytes(5000, 29);
-                         return WriteFile(witness, RandomBytes(100, 28) + ReadFile(target).mid(100, 284) + bars)
-                                && AppendTo(target, bars);
-                     }),
+              Racing(File("short-growing.hst", short100), barsAfterGrownHeader),
+              SaveFailureText(SystemText(EIO), NotShortenedNote(100)));
+        write("write: bars appended to a short file while the failed save puts its bytes back",
+              Meanwhile(Then(Traced(File("short-appended.hst", short100),
+                                    {kSyncCall + ":error=EIO:when=1", "pwrite64:delay_enter=1000000:when=2"},
+                                    Only::Target, "pwrite64("),
+                             [](Room&, Scene& s) { s.waitCount = 2; }),
+                        barsAfterGrownHeader),
               SaveFailureText(SystemText(EIO), NotShortenedNote(100)));
         write("write: another Korvane saves during a failing save",
               Then(Racing(File("shared.hst", RandomBytes(1000, 24)),
@@ -865,10 +873,6 @@ private slots:
                                                     "unlink,unlinkat:delay_enter=1000000"}, Only::Everything, "unlink"),
                         moveIn),
               SystemText(EIO));
-        for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
-            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
-            write(name.constData(), Killed(At("killed.hst"), call), {});
-        }
 
         // NTFS through ntfs-3g.
         write("write: new file on ntfs-3g", InNtfs("ntfs", At("ntfs/new.hst")), {});
@@ -882,8 +886,9 @@ private slots:
                                        moveIn)),
               SystemText(EIO));
         for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
-            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file on ntfs-3g";
-            write(name.constData(), InNtfs("ntfs", Killed(At("ntfs/killed.hst"), call)), {});
+            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
+            write(name, Killed(At("killed.hst"), call), {});
+            write(name + " on ntfs-3g", InNtfs("ntfs", Killed(At("ntfs/killed.hst"), call)), {});
         }
     }
 
