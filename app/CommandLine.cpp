@@ -77,12 +77,16 @@ CommandLine Misused(const QString& reason)
 // Absolute, as the file dialog reports a name. Its folder as the system
 // resolves it, links and ".." included: cleaned as text, "LINK/../NAME"
 // would name another file than the shell means. As given when the folder
-// does not exist.
+// does not exist. Windows itself resolves ".." as text.
 QString FileArgument(const QString& given)
 {
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
+#else
     const QFileInfo file(QDir::current().absoluteFilePath(given));
     const QString folder = QDir(file.path()).canonicalPath();
     return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
+#endif
 }
 
 }  // namespace
