@@ -63,9 +63,13 @@ auto Retried(Call call)
 
 #if defined(__linux__)
 // File systems whose files the kernel makes up as they are read: writing one
-// changes the system (the host name, a setting), not a file.
-bool PseudoFileSystem(int fd)
+// changes the system (the host name, a setting), not a file. They have no
+// device of their own (major number 0), so a file on a disk is never asked:
+// statfs costs a disk's file system more than the whole read.
+bool PseudoFileSystem(int fd, dev_t device)
 {
+    if (major(device) != 0)
+        return false;
     struct statfs fs {};
     if (Retried([&] { return ::fstatfs(fd, &fs); }) != 0)
         return false;
@@ -80,7 +84,7 @@ bool PseudoFileSystem(int fd)
     }
 }
 #else
-bool PseudoFileSystem(int) { return false; }
+bool PseudoFileSystem(int, dev_t) { return false; }
 #endif
 
 // An open descriptor; closed on every path.
@@ -104,9 +108,9 @@ public:
             return ::statx(m_fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO, &sx);
         });
         if (done == 0) {
-            facts = {S_ISREG(sx.stx_mode), false, qint64(sx.stx_size),
-                     {quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino)}};
-            facts.pseudo = PseudoFileSystem(m_fd);
+            const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            facts = {S_ISREG(sx.stx_mode), PseudoFileSystem(m_fd, device), qint64(sx.stx_size),
+                     {quint64(device), quint64(sx.stx_ino)}};
             return {};
         }
         if (errno != ENOSYS)
@@ -115,7 +119,7 @@ public:
         struct stat st {};
         if (Retried([&] { return ::fstat(m_fd, &st); }) != 0)
             return Errno();
-        facts = {S_ISREG(st.st_mode), PseudoFileSystem(m_fd), qint64(st.st_size),
+        facts = {S_ISREG(st.st_mode), PseudoFileSystem(m_fd, st.st_dev), qint64(st.st_size),
                  {quint64(st.st_dev), quint64(st.st_ino)}};
         return {};
     }
@@ -330,14 +334,7 @@ int OpenAt(int folder, const char* name, int flags, mode_t mode = 0)
 
 class PosixPlace : public Place {
 public:
-    explicit PosixPlace(QByteArray name) : m_name(std::move(name))
-    {
-        // The folder is the name's own, as given: the kernel resolves it,
-        // links and ".." included, when it is opened.
-        const qsizetype slash = m_name.lastIndexOf('/');
-        m_folderName = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : m_name.left(slash);
-        m_base = slash < 0 ? m_name : m_name.mid(slash + 1);
-    }
+    explicit PosixPlace(QByteArray name) : m_name(std::move(name)) {}
     ~PosixPlace() override
     {
         if (m_folder >= 0)
@@ -411,22 +408,27 @@ public:
     void pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 private:
+    // The folder is the name's own, as given: the kernel resolves it, links
+    // and ".." included, when it is opened, and the new file is made and
+    // named relative to it.
     Error openFolder()
     {
         if (m_folder >= 0)
             return {};
+        const qsizetype slash = m_name.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : m_name.left(slash);
+        m_base = slash < 0 ? m_name : m_name.mid(slash + 1);
 #if KORVANE_LINUX_CALLS && defined(O_PATH)
-        m_folder = OpenAt(AT_FDCWD, m_folderName.constData(), O_PATH | O_DIRECTORY);
+        m_folder = OpenAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY);
 #else
-        m_folder = OpenAt(AT_FDCWD, m_folderName.constData(), O_RDONLY | O_DIRECTORY);
+        m_folder = OpenAt(AT_FDCWD, folder.constData(), O_RDONLY | O_DIRECTORY);
 #endif
         return m_folder >= 0 ? Error{} : Errno();
     }
 
     bool m_noUnnamed = false;
     QByteArray m_name;
-    QByteArray m_folderName;
-    QByteArray m_base;
+    QByteArray m_base;  // the last part of the name, once the folder is open
     int m_folder = -1;
 };
 
