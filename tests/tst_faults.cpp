@@ -605,6 +605,17 @@ private slots:
         m_hostError = faults::PrivateHostName();
         // A lease's holder is told by SIGIO when another program opens its file.
         std::signal(SIGIO, SIG_IGN);
+        // UBSan's first check of each dynamic type writes to a pipe of its
+        // own, which the rows would count as the operation's writes.
+        QTemporaryDir warm;
+        WriteFile(warm.filePath("empty.hst"), {});
+        ReadHeaderFile(warm.filePath("missing.hst"));
+        ReadHeaderFile(warm.filePath("empty.hst"));
+        WriteHeaderFile(warm.filePath("empty.hst"), SourceHeader());
+        WriteHeaderFile(warm.filePath("new.hst"), SourceHeader());
+        ConfirmingPrompts prompts;
+        prompts.files.push_back(warm.filePath("missing.hst"));
+        MainWindow(&prompts).Open();
         if (QStandardPaths::findExecutable("strace").isEmpty())
             m_straceError = QStringLiteral("strace is not installed, so fdatasync cannot be made to fail");
         else if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
