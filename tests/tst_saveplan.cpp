@@ -405,6 +405,34 @@ private slots:
             QCOMPARE(disk.named, present ? std::optional<QByteArray>(before) : std::nullopt);
         QCOMPARE(disk.made.has_value(), false);
     }
+
+    // Another program gives the name to a file of its own just before the
+    // new file is named: the new file is never put in its place. The file
+    // functions then save into it as into any existing file; a save whose
+    // confirmation saw no file refuses.
+    void nameTakenBeforeNaming_data()
+    {
+        QTest::addColumn<int>("seen");  // SeenFile::State
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing seen") << int(SeenFile::Unknown) << QString();
+        QTest::newRow("seen absent") << int(SeenFile::Absent) << AppearedAfterConfirmationText();
+    }
+    void nameTakenBeforeNaming()
+    {
+        QFETCH(int, seen);
+        QFETCH(QString, error);
+        const QByteArray theirs = RandomBytes(1000, 9);
+        Disk disk;
+        disk.before = [&](Disk& d, int) {
+            if (!d.named && d.log.size() > 0 && d.log.last() == "sync")
+                d.named = theirs;
+        };
+        FakePlace place(disk);
+        const Status written = WriteHeader(place, ToHeader(NewHeader()), {SeenFile::State(seen), {}});
+        QCOMPARE(written.ok() ? QString() : written.error(), error);
+        QCOMPARE(disk.made.has_value(), false);
+        QCOMPARE(*disk.named, error.isEmpty() ? NewHeader() + theirs.mid(kSize) : theirs);
+    }
 };
 
 QTEST_GUILESS_MAIN(SavePlanTest)
