@@ -38,25 +38,30 @@ QStringDecoder AnsiDecoder() { return QStringDecoder(kCodePage); }
 
 }  // namespace
 
-QString IntegerText(std::int32_t value)
+QString IntegerText(std::int32_t value, NumberForm form)
 {
-    return UserLocale().toString(value);
+    return (form == NumberForm::C ? CLocale() : UserLocale()).toString(value);
 }
 
-QString RealText(double value)
+QString RealText(double value, NumberForm form)
 {
-    return UserLocale().toString(value, 'g', 15);
+    if (form == NumberForm::User)
+        return UserLocale().toString(value, 'g', 15);
+    // Qt writes -0.0 as "0", which reads back as another double.
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0");
+    return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString LotText(std::int32_t hundredths)
+QString LotText(std::int32_t hundredths, NumberForm form)
 {
-    return RealText(hundredths / 100.0);
+    return RealText(hundredths / 100.0, form);
 }
 
-ParsedNumber ParseNumber(const QString& text)
+ParsedNumber ParseNumber(const QString& text, NumberForm form)
 {
     const QString trimmed = text.trimmed();
-    const QLocale user = UserLocale();
+    const QLocale user = form == NumberForm::C ? CLocale() : UserLocale();
     bool ok = false;
     double value = user.toDouble(trimmed, &ok);
     // The C form only where a point cannot be the locale's grouping: in
@@ -88,10 +93,11 @@ QString DecodeText(std::span<const std::uint8_t> bytes)
     return decoder.decode(shown);
 }
 
-void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
+bool EncodeText(const QString& text, std::span<std::uint8_t> bytes)
 {
     QStringEncoder encoder = AnsiEncoder();
     std::size_t used = 0;
+    bool held = true;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
@@ -101,6 +107,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         if (encoder.hasError() || encoded.isEmpty() || (encoded.contains('?') && text[i] != u'?')) {
             encoded = QByteArrayLiteral("?");
             encoder = AnsiEncoder();  // the error flag outlives resetState()
+            held = false;
         }
         if (used + std::size_t(encoded.size()) > bytes.size())
             break;
@@ -109,6 +116,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         i += length;
     }
     std::fill(bytes.begin() + std::ptrdiff_t(used), bytes.end(), std::uint8_t(' '));
+    return held;
 }
 
 QDateTime Epoch()
