@@ -1,0 +1,65 @@
+#include "ApplyFiles.h"
+
+#include "FileIdentity.h"
+#include "HeaderUpdate.h"
+#include "SaveRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask)
+{
+    // The update refuses such files too, but only once it has opened them;
+    // a device is not to be opened for writing at all.
+    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
+        return {FileOutcome::NotWritten, NotRegularFileText()};
+    const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (mask[i])
+                bytes[i] = values[i];
+    });
+    if (!updated.ok())
+        return {FileOutcome::NotWritten, updated.error().description};
+    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}};
+}
+
+QString OutcomeText(const FileOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case FileOutcome::Written: return QStringLiteral("записан");
+    case FileOutcome::AlreadyHeld: return QStringLiteral("уже содержал эти значения");
+    case FileOutcome::NotWritten: return QStringLiteral("не записан: ") + outcome.reason;
+    case FileOutcome::Cancelled: return QStringLiteral("не обработан: отменено");
+    }
+    return {};
+}
+
+QStringList DistinctFiles(const QStringList& names)
+{
+    QStringList distinct;
+    std::vector<FileIdentity> seen;
+    QStringList seenNames;  // for names that lead to no file
+    for (const QString& name : names) {
+        const std::optional<FileIdentity> identity = IdentityOf(name);
+        if (identity) {
+            if (std::find(seen.begin(), seen.end(), *identity) != seen.end())
+                continue;
+            seen.push_back(*identity);
+        } else {
+            const QString cleaned = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+            if (seenNames.contains(cleaned))
+                continue;
+            seenNames.append(cleaned);
+        }
+        distinct.append(name);
+    }
+    return distinct;
+}
+
+}  // namespace korvane
