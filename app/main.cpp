@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const korvane::CommandLine command = korvane::ParseCommandLine(app.arguments());
     if (!command.startWindow)
-        return korvane::PrintAndExit(command);
+        return korvane::RunWithoutWindow(command);
     korvane::InstallRussianTexts(app);
     korvane::MainWindow window;
     korvane::ShowWithAppIcon(window);
