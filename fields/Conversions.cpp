@@ -47,9 +47,10 @@ QString RealText(double value, NumberForm form)
 {
     if (form == NumberForm::User)
         return UserLocale().toString(value, 'g', 15);
-    // Qt writes -0.0 as "0", which reads back as another double.
+    // Qt writes -0.0 as "0", which reads back as another double; JSON
+    // readers take "-0" for the integer 0.
     if (value == 0 && std::signbit(value))
-        return QStringLiteral("-0");
+        return QStringLiteral("-0.0");
     return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 

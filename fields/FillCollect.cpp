@@ -87,9 +87,9 @@ FillResult FillOne(const H& header, int index, NumberForm form = NumberForm::Use
     return FillResult::Failure(Failure(index, QString()));
 }
 
-QString RangeText(double low, double high, int decimals)
+QString RangeText(double low, double high, int decimals, NumberForm form)
 {
-    QLocale locale;
+    QLocale locale = form == NumberForm::C ? QLocale::c() : QLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     auto number = [&](double v) {
         return QString(locale.toString(v, 'f', decimals)).replace(QLatin1Char('-'), QChar(0x2212));
@@ -118,7 +118,8 @@ FieldStatus CollectNumber(const QString& text, int index, H& header, NumberForm 
     const bool lot = f.kind == ValueKind::Lot;
     const RoundedInteger rounded = RoundToInt32(lot ? number.value * 100 : number.value);
     if (!rounded.fits) {
-        const QString range = lot ? RangeText(kIntMin / 100, kIntMax / 100, 2) : RangeText(kIntMin, kIntMax, 0);
+        const QString range =
+            lot ? RangeText(kIntMin / 100, kIntMax / 100, 2, form) : RangeText(kIntMin, kIntMax, 0, form);
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — ") + range));
     }
     IntOf(header, f) = rounded.value;
