@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,6 +53,16 @@ Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::curre
     // UTF-8 into a pipe, with the platform's line ends.
     const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
     return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
+}
+
+// Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
+bool CodePageIsCyrillic()
+{
+#ifdef Q_OS_WIN
+    return GetACP() == 1251;
+#else
+    return true;
+#endif
 }
 
 const layout::Field& FieldNamed(const QString& name)
@@ -176,6 +190,8 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, note);
 
+        if (text == QStringLiteral("ЕВРО") && !CodePageIsCyrillic())
+            QSKIP("texts are in the system's ANSI code page, and here it is not Windows-1251");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
         QVERIFY(WriteFile(file, SampleWith(field, bytes) + RandomBytes(1000, 1)));
@@ -307,6 +323,8 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(QString, error);
 
+        if (setting == QStringLiteral("Symbol=ЕВРО") && !CodePageIsCyrillic())
+            QSKIP("texts are in the system's ANSI code page, and here it is not Windows-1251");
         const CommandLine command =
             ParseCommandLine({QStringLiteral("korvane"), QStringLiteral("--set"), setting, QStringLiteral("a.hst")});
         QCOMPARE(command.startWindow, false);
@@ -398,6 +416,44 @@ private slots:
         QCOMPARE(ReadFile(file), bytes);
         QVERIFY(!QFile::exists(missing));
     }
+
+#ifdef Q_OS_WIN
+    // `korvane` typed in cmd is korvane.com beside korvane.exe: cmd waits
+    // for it, passes its exit status on and its Russian texts through.
+    void cmdRunsTheCompanion()
+    {
+        // Russian texts only where the ANSI code page holds them.
+        const bool russian = CodePageIsCyrillic();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(russian ? QStringLiteral("ЕВРО60.hst") : QStringLiteral("EURO60.hst"));
+        QVERIFY(WriteFile(file, SampleWith("Symbol", TextBytes(russian ? "\xC5\xC2\xD0\xCE" : "EURO", 12))));
+        const QString folder = QFileInfo(QStringLiteral(KORVANE_PROGRAM)).absolutePath();
+        const auto cmd = [&](const QStringList& arguments) {
+            QProcess program;
+            program.setWorkingDirectory(folder);
+            program.start(QStringLiteral("cmd.exe"), QStringList{QStringLiteral("/c"), QStringLiteral("korvane")}
+                                                         + arguments);
+            program.waitForFinished(30000);
+            return Ran{program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+                       QString::fromUtf8(program.readAllStandardError())};
+        };
+        const Ran shown = cmd({QStringLiteral("--show"), QDir::toNativeSeparators(file)});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.output.startsWith(QDir::toNativeSeparators(file) + QStringLiteral("\r\n")),
+                 qPrintable(shown.output));
+        QVERIFY2(shown.output.contains(russian ? QStringLiteral("Symbol         ЕВРО\r\n")
+                                               : QStringLiteral("Symbol         EURO\r\n")),
+                 qPrintable(shown.output));
+        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символ=1"), QDir::toNativeSeparators(file)});
+        QCOMPARE(misused.status, 2);
+        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символ»\r\n")), qPrintable(misused.errors));
+        const Ran set = cmd({QStringLiteral("--set"), QStringLiteral("Spred=20"), QDir::toNativeSeparators(file)});
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
+        const Ran missing = cmd({QStringLiteral("--show"), dir.filePath(QStringLiteral("missing.hst"))});
+        QCOMPARE(missing.status, 1);
+    }
+#endif
 
     // Every shown field of --show --json fed back through --set leaves each
     // seed of the fuzzer's corpus byte for byte as it was. A value the
