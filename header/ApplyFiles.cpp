@@ -19,14 +19,16 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
     // a device is not to be opened for writing at all.
     if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
         return {FileOutcome::NotWritten, NotRegularFileText()};
+    HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
+        result = bytes;
     });
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error().description};
-    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}};
+    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
 }
 
 QString OutcomeText(const FileOutcome& outcome)
@@ -38,6 +40,24 @@ QString OutcomeText(const FileOutcome& outcome)
     case FileOutcome::Cancelled: return QStringLiteral("не обработан: отменено");
     }
     return {};
+}
+
+namespace {
+
+QString CleanedPath(const QString& name)
+{
+    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    const std::optional<FileIdentity> second = IdentityOf(b);
+    if (first || second)
+        return first == second;
+    return CleanedPath(a) == CleanedPath(b);
 }
 
 QStringList DistinctFiles(const QStringList& names)
@@ -52,7 +72,7 @@ QStringList DistinctFiles(const QStringList& names)
                 continue;
             seen.push_back(*identity);
         } else {
-            const QString cleaned = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+            const QString cleaned = CleanedPath(name);
             if (seenNames.contains(cleaned))
                 continue;
             seenNames.append(cleaned);

@@ -33,6 +33,7 @@ class ChooseSample : public Prompts {
 public:
     explicit ChooseSample(QString path) : m_path(std::move(path)) {}
     std::optional<QString> ChooseFile(bool) override { return m_path; }
+    QStringList ChooseFiles(const QString&, const QString&) override { return files; }
     bool Confirm(const QString& text, const QString& details) override
     {
         return QtPrompts(QApplication::activeWindow()).Confirm(text, details);
@@ -41,6 +42,16 @@ public:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
+    void Report(Icon icon, const QString& text, const QString& details) override
+    {
+        QtPrompts(QApplication::activeWindow()).Report(icon, text, details);
+    }
+    std::unique_ptr<Progress> ShowProgress(const QString& text, int total) override
+    {
+        return QtPrompts(QApplication::activeWindow()).ShowProgress(text, total);
+    }
+
+    QStringList files;  // what the multi-selection dialog chooses
 
 private:
     QString m_path;
