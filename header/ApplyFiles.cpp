@@ -6,10 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
-#include <algorithm>
 #include <optional>
-#include <vector>
+#include <set>
+#include <utility>
 
 namespace korvane {
 
@@ -63,21 +64,19 @@ bool SameFile(const QString& a, const QString& b)
 QStringList DistinctFiles(const QStringList& names)
 {
     QStringList distinct;
-    std::vector<FileIdentity> seen;
-    QStringList seenNames;  // for names that lead to no file
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    QSet<QString> seenNames;  // for names that lead to no file
     for (const QString& name : names) {
-        const std::optional<FileIdentity> identity = IdentityOf(name);
-        if (identity) {
-            if (std::find(seen.begin(), seen.end(), *identity) != seen.end())
-                continue;
-            seen.push_back(*identity);
+        bool first = false;
+        if (const std::optional<FileIdentity> identity = IdentityOf(name)) {
+            first = seen.insert({identity->volume, identity->file}).second;
         } else {
-            const QString cleaned = CleanedPath(name);
-            if (seenNames.contains(cleaned))
-                continue;
-            seenNames.append(cleaned);
+            const qsizetype before = seenNames.size();
+            seenNames.insert(CleanedPath(name));
+            first = seenNames.size() > before;
         }
-        distinct.append(name);
+        if (first)
+            distinct.append(name);
     }
     return distinct;
 }
