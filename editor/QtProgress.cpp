@@ -27,6 +27,7 @@ QtProgress::QtProgress(QWidget* window, const QString& text, int total)
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumDuration(kShowAfterMs);
+    m_dialog->setMinimumWidth(m_dialog->fontMetrics().averageCharWidth() * 45);  // room for the bar
     m_dialog->setRange(0, total);
     m_dialog->setValue(0);
     connect(m_dialog, &QProgressDialog::canceled, this, [this] { m_cancelled.store(true); });

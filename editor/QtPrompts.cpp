@@ -7,6 +7,10 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -22,6 +26,17 @@ void Prepare(QMessageBox& box, const QString& text, const QString& details)
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box.setDetailedText(details);
+    // Details that list files: a path to a line, the box as wide as the
+    // longest needs, up to most of the screen, and scrolled beyond that.
+    if (auto* edit = box.findChild<QTextEdit*>()) {
+        edit->setLineWrapMode(QTextEdit::NoWrap);
+        int widest = 0;
+        for (const QString& line : details.split(QLatin1Char('\n')))
+            widest = std::max(widest, edit->fontMetrics().horizontalAdvance(line));
+        const QScreen* screen = box.screen();
+        const int room = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+        edit->setMinimumWidth(std::min(widest + 4 * edit->frameWidth() + 16, room));
+    }
 }
 
 // Destroys a closed file dialog once the window has been drawn again. The
