@@ -6,10 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
-#include <algorithm>
 #include <optional>
-#include <vector>
+#include <set>
+#include <utility>
 
 namespace korvane {
 
@@ -28,10 +29,14 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     // a device is not to be opened for writing at all.
     if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
         return {FileOutcome::NotWritten, NotRegularFileText()};
-    const auto updated = UpdateHeaderFile(path, change);
+    HeaderBytes result{};
+    const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
+        change(bytes);
+        result = bytes;
+    });
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error().description};
-    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}};
+    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
 }
 
 QString OutcomeText(const FileOutcome& outcome)
@@ -45,24 +50,40 @@ QString OutcomeText(const FileOutcome& outcome)
     return {};
 }
 
+namespace {
+
+QString CleanedPath(const QString& name)
+{
+    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    const std::optional<FileIdentity> second = IdentityOf(b);
+    if (first || second)
+        return first == second;
+    return CleanedPath(a) == CleanedPath(b);
+}
+
 QStringList DistinctFiles(const QStringList& names)
 {
     QStringList distinct;
-    std::vector<FileIdentity> seen;
-    QStringList seenNames;  // for names that lead to no file
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    QSet<QString> seenNames;  // for names that lead to no file
     for (const QString& name : names) {
-        const std::optional<FileIdentity> identity = IdentityOf(name);
-        if (identity) {
-            if (std::find(seen.begin(), seen.end(), *identity) != seen.end())
-                continue;
-            seen.push_back(*identity);
+        bool first = false;
+        if (const std::optional<FileIdentity> identity = IdentityOf(name)) {
+            first = seen.insert({identity->volume, identity->file}).second;
         } else {
-            const QString cleaned = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
-            if (seenNames.contains(cleaned))
-                continue;
-            seenNames.append(cleaned);
+            const qsizetype before = seenNames.size();
+            seenNames.insert(CleanedPath(name));
+            first = seenNames.size() > before;
         }
-        distinct.append(name);
+        if (first)
+            distinct.append(name);
     }
     return distinct;
 }

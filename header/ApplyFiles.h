@@ -17,7 +17,8 @@ using HeaderMask = std::array<bool, HistoryHeader::kSize>;
 // What applying a change did to one file.
 struct FileOutcome {
     enum Kind { Written, AlreadyHeld, NotWritten, Cancelled } kind = NotWritten;
-    QString reason;  // why NotWritten
+    QString reason;       // why NotWritten
+    HeaderBytes header{};  // what the file holds now, when Written or AlreadyHeld
 };
 
 // Copies the masked bytes of `values` into bytes 0-383 of the existing file
@@ -32,6 +33,10 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);
+
+// Whether the two names lead to the same file; for names of no file, whether
+// they spell the same path.
+bool SameFile(const QString& a, const QString& b);
 
 // The chosen names without repeats, in the order first chosen: two names of
 // the same file (a link, another spelling) count once.

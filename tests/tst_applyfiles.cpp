@@ -20,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#endif
 
 using namespace korvane;
 using namespace testfiles;
@@ -223,6 +226,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("missing.hst")));
         QCOMPARE(ReadFile(path("short.hst")), RandomBytes(100, 3));
     }
+
+#ifdef Q_OS_LINUX
+    // Not opened at all, so neither for writing: the system reports every
+    // open of a watched FIFO or folder, even one that fails at once.
+    void neverOpensWhatIsNotARegularFile()
+    {
+        const QString fifo = path("watched-fifo.hst");
+        const QString folder = path("watched-folder.hst");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("watched-folder.hst")));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        for (const QString& name : {fifo, folder})
+            QVERIFY(::inotify_add_watch(watch, QFile::encodeName(name).constData(), IN_OPEN) >= 0);
+        HeaderMask mask{};
+        mask.fill(true);
+        for (const QString& name : DistinctFiles({fifo, folder}))
+            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask).reason, NotRegularFileText());
+        char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        const int error = errno;
+        ::close(watch);
+        QCOMPARE(got, ssize_t(-1));
+        QCOMPARE(error, EAGAIN);
+    }
+#endif
 
     void outcomeTexts()
     {
