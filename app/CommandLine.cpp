@@ -27,15 +27,16 @@ const OptionText kVersion{{QStringLiteral("v"), QStringLiteral("version")},
 const OptionText kFile{{QStringLiteral("ФАЙЛ")},
                        QStringLiteral("открыть этот файл истории сразу, как командой «Открыть»")};
 const OptionText kShow{{QStringLiteral("show")},
-                       QStringLiteral("напечатать заголовки файлов: 42 поля под их именами в записи\n"
-                                      "(Version, Symbol, Period...), затем 7 скрытых полей в hex")};
+                       QStringLiteral("напечатать заголовки: 42 поля под их именами в записи\n"
+                                      "(Version, Symbol, Period...), затем 7 скрытых в hex")};
 const OptionText kJson{{QStringLiteral("json")}, QStringLiteral("вместе с --show: один массив JSON")};
 const OptionText kSet{{QStringLiteral("set")},
-                      QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля каждого\n"
-                                     "файла остаются прежними; --set можно повторять"),
+                      QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля\n"
+                                     "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set: показать, что изменится, ничего не записывая")};
+                         QStringLiteral("вместе с --set: показать, что изменится,\n"
+                                        "ничего не записывая")};
 const QString kFiles = QStringLiteral("ФАЙЛ...");
 
 QString Spelled(const QString& name)
