@@ -343,15 +343,16 @@ private slots:
     }
 
     // The named fields into files that differ in everything else: each keeps
-    // the rest of its header and its bars; a file that fails is reported in
-    // its place and the others are written.
+    // the rest of its header and its bars, one the window could not show
+    // (a period the list lacks, a negative date) too; a file that fails is
+    // reported in its place and the others are written.
     void setsNamedFieldsOnly()
     {
         QTemporaryDir dir;
         QStringList files;
         QList<QByteArray> before;
         const char* symbols[] = {"EURUSD", "GBPUSD", "", "USDJPY"};
-        const int periods[] = {60, 15, 0, 1440};
+        const int periods[] = {60, 2, 0, 1440};
         for (int i = 0; i < 4; ++i) {
             files << dir.filePath(QStringLiteral("%1%2.hst").arg(symbols[i]).arg(periods[i]));
             HistoryHeader header = sample::EurUsdHour();
@@ -359,6 +360,8 @@ private slots:
             header.Period = periods[i];
             header.Spred = i;
             header.Bars = 100 * i;
+            if (i == 1)
+                header.FromDate = -1;
             before << (i == 2 ? QByteArray(200, 'x') : Encoded(header) + RandomBytes(100 * i * 44, quint32(i)));
             QVERIFY(WriteFile(files.last(), before.last()));
         }
