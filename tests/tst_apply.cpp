@@ -37,6 +37,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -129,6 +130,7 @@ void WhenModal(const std::function<void(QWidget*)>& check)
 class ApplyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_mountError;  // why this process cannot mount, if it cannot
     ScriptedPrompts m_prompts;
     std::unique_ptr<MainWindow> m_window;
 
@@ -165,6 +167,13 @@ class ApplyTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_LINUX
+        // Before any thread starts: the mounts of the fault rows are this process's own.
+        m_mountError = faults::PrivateMounts();
+#endif
+    }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -388,6 +397,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("read-only file") << "readonly" << SystemText(EACCES);
         QTest::newRow("immutable file") << "immutable" << SystemText(EPERM);
+        QTest::newRow("read-only mount") << "ro-mount" << SystemText(EROFS);
         QTest::newRow("FIFO") << "fifo" << NotRegularFileText();
         QTest::newRow("locked by another Korvane") << "locked" << LockedText();
     }
@@ -398,21 +408,33 @@ private slots:
         openAndEdit();
         const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
         const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
-        const QString bad = path(QStringLiteral("bad.hst"));
+        QString bad = path(QStringLiteral("bad.hst"));
+        if (fault == QLatin1String("ro-mount")) {
+            // The file in a folder shown again read-only.
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + m_mountError));
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("rw")) && QDir(m_dir->path()).mkpath(QStringLiteral("ro")));
+            file(QStringLiteral("rw/bad.hst"), h, 132, 3);
+            if (const QString error = faults::BindReadOnly(path(QStringLiteral("rw")), path(QStringLiteral("ro")));
+                !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot make a read-only bind mount: ") + error));
+            bad = path(QStringLiteral("ro/bad.hst"));
+        }
         const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
         std::unique_ptr<faults::WithoutPermissionOverride> plain;
         int lockFd = -1;
-        if (fault == QLatin1String("fifo")) {
+        if (fault == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
-        } else {
+        else if (fault != QLatin1String("ro-mount"))
             file(QStringLiteral("bad.hst"), h, 132, 3);
-        }
         const QByteArray badBefore = fault == QLatin1String("fifo") ? QByteArray() : ReadFile(bad);
-        auto releaseImmutable = qScopeGuard([&] {
+        const auto undo = qScopeGuard([&] {
             if (fault == QLatin1String("immutable"))
                 faults::SetImmutable(bad, false);
             if (lockFd >= 0)
                 ::close(lockFd);
+            if (fault == QLatin1String("ro-mount"))
+                faults::Unmount(path(QStringLiteral("ro")));
         });
         if (fault == QLatin1String("readonly")) {
             QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0444), 0);
@@ -423,12 +445,13 @@ private slots:
             if (const QString error = faults::SetImmutable(bad, true); !error.isEmpty())
                 QSKIP(qPrintable(QStringLiteral("cannot set the immutable attribute: ") + error));
         } else if (fault == QLatin1String("locked")) {
-            // As another Korvane holds it while saving: an exclusive lock on the header.
+            // As another Korvane holds it while saving: an exclusive lock on
+            // the header, of both kinds the file layer may take.
             lockFd = ::open(QFile::encodeName(bad).constData(), O_RDWR | O_CLOEXEC);
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_len = 384;
-            QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0);
+            QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
         }
 
         apply({before, bad, after});
