@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -465,6 +466,46 @@ private slots:
         QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
         if (!badBefore.isEmpty())
             QCOMPARE(ReadFile(bad), badBefore);
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A second process holds a file between two good ones: a terminal that
+    // lets others only read it, or another Korvane that has locked its header.
+    void heldBetweenGoodFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason");  // how it begins
+        QTest::newRow("held by a terminal") << "read" << QStringLiteral("файл открыт другой программой");
+        QTest::newRow("header locked by another Korvane") << "lock" << LockedText();
+    }
+    void heldBetweenGoodFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
+        const QString held = file(QStringLiteral("held.hst"), h, 132, 3);
+        const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
+        const QByteArray heldBefore = ReadFile(held);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
+                     {QDir::toNativeSeparators(held), mode});
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        apply({before, held, after});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        const QStringList lines = m_prompts.messageDetails.back().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], Line(before, "записан"));
+        QVERIFY2(lines[1].startsWith(Line(held, "не записан: ") + reason), qPrintable(lines[1]));
+        QCOMPARE(lines[2], Line(after, "записан"));
+        QCOMPARE(ReadFile(held), heldBefore);
+        QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
     }
 #endif
 
