@@ -7,10 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -123,19 +126,30 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind)
 
 // What the command does once confirmed: the chosen names without repeats,
 // then every file on a thread of its own while this one runs its event loop.
+// gui_gap_ms: the longest this thread went without running a 10 ms timer,
+// which is how long a progress dialog could go without repainting.
 void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
 {
     const FileSet& files = FilesOf(kind);
     Change change;
     NoProgress progress;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    tick.start(10);
     for (auto _ : state) {
         change.next();
+        sinceTick.start();
         const QStringList distinct = DistinctFiles(files.names);
         for (const FileOutcome& outcome : ApplyOffThread(nullptr, distinct, change.values, change.mask, progress))
             if (outcome.kind != FileOutcome::Written)
                 return state.SkipWithError("a file was not written");
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["gui_gap_ms"] = double(longestGap);
 }
 
 void BM_RawApplyLoop(benchmark::State& state, Kind kind)

@@ -20,7 +20,6 @@ QtProgress::QtProgress(QWidget* window, const QString& text, int total)
     m_dialog->setLabelText(text);
     auto* bar = new QProgressBar(m_dialog);
     bar->setFormat(QStringLiteral("%v из %m"));
-    bar->setAlignment(Qt::AlignCenter);
     m_dialog->setBar(bar);
     m_dialog->setCancelButton(new QPushButton(QStringLiteral("Отмена"), m_dialog));
     m_dialog->setWindowModality(Qt::WindowModal);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -33,9 +35,12 @@ void Prepare(QMessageBox& box, const QString& text, const QString& details)
         int widest = 0;
         for (const QString& line : details.split(QLatin1Char('\n')))
             widest = std::max(widest, edit->fontMetrics().horizontalAdvance(line));
+        // The text, its margins, the frame, and a vertical scroll bar beside a long list.
+        const int needed = widest + int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth()
+                           + edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
         const QScreen* screen = box.screen();
         const int room = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
-        edit->setMinimumWidth(std::min(widest + 4 * edit->frameWidth() + 16, room));
+        edit->setMinimumWidth(std::min(needed, room));
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -37,6 +38,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -129,6 +131,7 @@ void WhenModal(const std::function<void(QWidget*)>& check)
 class ApplyTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_mountError;  // why this process cannot mount, if it cannot
     ScriptedPrompts m_prompts;
     std::unique_ptr<MainWindow> m_window;
 
@@ -165,6 +168,13 @@ class ApplyTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_LINUX
+        // Before any thread starts: the mounts of the fault rows are this process's own.
+        m_mountError = faults::PrivateMounts();
+#endif
+    }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -388,6 +398,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("read-only file") << "readonly" << SystemText(EACCES);
         QTest::newRow("immutable file") << "immutable" << SystemText(EPERM);
+        QTest::newRow("read-only mount") << "ro-mount" << SystemText(EROFS);
         QTest::newRow("FIFO") << "fifo" << NotRegularFileText();
         QTest::newRow("locked by another Korvane") << "locked" << LockedText();
     }
@@ -398,21 +409,33 @@ private slots:
         openAndEdit();
         const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
         const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
-        const QString bad = path(QStringLiteral("bad.hst"));
+        QString bad = path(QStringLiteral("bad.hst"));
+        if (fault == QLatin1String("ro-mount")) {
+            // The file in a folder shown again read-only.
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + m_mountError));
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("rw")) && QDir(m_dir->path()).mkpath(QStringLiteral("ro")));
+            file(QStringLiteral("rw/bad.hst"), h, 132, 3);
+            if (const QString error = faults::BindReadOnly(path(QStringLiteral("rw")), path(QStringLiteral("ro")));
+                !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot make a read-only bind mount: ") + error));
+            bad = path(QStringLiteral("ro/bad.hst"));
+        }
         const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
         std::unique_ptr<faults::WithoutPermissionOverride> plain;
         int lockFd = -1;
-        if (fault == QLatin1String("fifo")) {
+        if (fault == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
-        } else {
+        else if (fault != QLatin1String("ro-mount"))
             file(QStringLiteral("bad.hst"), h, 132, 3);
-        }
         const QByteArray badBefore = fault == QLatin1String("fifo") ? QByteArray() : ReadFile(bad);
-        auto releaseImmutable = qScopeGuard([&] {
+        const auto undo = qScopeGuard([&] {
             if (fault == QLatin1String("immutable"))
                 faults::SetImmutable(bad, false);
             if (lockFd >= 0)
                 ::close(lockFd);
+            if (fault == QLatin1String("ro-mount"))
+                faults::Unmount(path(QStringLiteral("ro")));
         });
         if (fault == QLatin1String("readonly")) {
             QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0444), 0);
@@ -423,12 +446,13 @@ private slots:
             if (const QString error = faults::SetImmutable(bad, true); !error.isEmpty())
                 QSKIP(qPrintable(QStringLiteral("cannot set the immutable attribute: ") + error));
         } else if (fault == QLatin1String("locked")) {
-            // As another Korvane holds it while saving: an exclusive lock on the header.
+            // As another Korvane holds it while saving: an exclusive lock on
+            // the header, of both kinds the file layer may take.
             lockFd = ::open(QFile::encodeName(bad).constData(), O_RDWR | O_CLOEXEC);
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_len = 384;
-            QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0);
+            QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
         }
 
         apply({before, bad, after});
@@ -442,6 +466,46 @@ private slots:
         QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
         if (!badBefore.isEmpty())
             QCOMPARE(ReadFile(bad), badBefore);
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A second process holds a file between two good ones: a terminal that
+    // lets others only read it, or another Korvane that has locked its header.
+    void heldBetweenGoodFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason");  // how it begins
+        QTest::newRow("held by a terminal") << "read" << QStringLiteral("файл открыт другой программой");
+        QTest::newRow("header locked by another Korvane") << "lock" << LockedText();
+    }
+    void heldBetweenGoodFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
+        const QString held = file(QStringLiteral("held.hst"), h, 132, 3);
+        const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
+        const QByteArray heldBefore = ReadFile(held);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
+                     {QDir::toNativeSeparators(held), mode});
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        apply({before, held, after});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        const QStringList lines = m_prompts.messageDetails.back().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], Line(before, "записан"));
+        QVERIFY2(lines[1].startsWith(Line(held, "не записан: ") + reason), qPrintable(lines[1]));
+        QCOMPARE(lines[2], Line(after, "записан"));
+        QCOMPARE(ReadFile(held), heldBefore);
+        QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
     }
 #endif
 
