@@ -15,7 +15,8 @@ namespace korvane {
 
 namespace {
 
-QString Shown(const HistoryHeader& header, int field)
+// A field's value in a --dry-run line: texts quoted, since their spaces count.
+QString ValueText(const HistoryHeader& header, int field)
 {
     const ScriptValue value = ScriptValueOf(header, field);
     QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
@@ -24,12 +25,14 @@ QString Shown(const HistoryHeader& header, int field)
     return text;
 }
 
-// What --dry-run prints for one file: its outcome as it would be, and for a
-// file to be written each field that would change.
+// A file's outcome and the text printed after its name.
 struct Preview {
     FileOutcome::Kind kind;
     QString text;
 };
+
+// What --dry-run prints for one file: its outcome as it would be, and for a
+// file to be written each field that would change.
 Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
 {
     const auto notWritten = [](const QString& reason) {
@@ -49,8 +52,8 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     for (const int field : edited) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), Shown(read.value(), field),
-                         Shown(after, field));
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(read.value(), field),
+                         ValueText(after, field));
     }
     return {FileOutcome::Written, text};
 }
