@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProcess>
@@ -466,6 +467,47 @@ private slots:
         QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
         if (!badBefore.isEmpty())
             QCOMPARE(ReadFile(bad), badBefore);
+    }
+
+    // While the files are written the window stays drawn but takes no
+    // input: neither a shortcut, nor a click on its menu, nor its close box.
+    // The run lasts while a locked file keeps it waiting.
+    void windowTakesNoInputWhileApplying()
+    {
+        openAndEdit();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QString locked = file(QStringLiteral("locked.hst"), OwnHeader("CADJPY", 60, 3, 7), 132);
+        const int lockFd = ::open(QFile::encodeName(locked).constData(), O_RDWR | O_CLOEXEC);
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_len = 384;
+        QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
+        const auto unlock = qScopeGuard([lockFd] { ::close(lockFd); });
+
+        auto tryEverything = [this] {
+            QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+            QMenuBar* bar = m_window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+            m_window->close();
+        };
+        bool tried = false;
+        QTimer::singleShot(500, m_window.get(), [&] {
+            tryEverything();
+            tried = true;
+        });
+        apply({locked});
+        QVERIFY(tried);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!m_window->menuBar()->activeAction());
+        QCOMPARE(m_prompts.messages, QStringList{Summary(0, 1)});
+
+        // Afterwards the same input reaches the window again.
+        m_prompts.files.push_back(std::nullopt);
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(m_prompts.files.empty(), "Ctrl+O did not reach the window");
+        m_window->close();
+        QVERIFY(!m_window->isVisible());
     }
 #endif
 
