@@ -128,7 +128,8 @@ private slots:
             const bool inside = (i >= 124 && i < 128) || (i >= 280 && i < 292) || (i >= 316 && i < 320);
             QVERIFY2(mask[i] == inside, qPrintable(QString::number(i)));
         }
-        QVERIFY(std::none_of(FieldMask({}).begin(), FieldMask({}).end(), [](bool b) { return b; }));
+        const HeaderMask none = FieldMask({});
+        QVERIFY(std::none_of(none.begin(), none.end(), [](bool b) { return b; }));
     }
 
     // Files of different symbols, periods and bars take the new conditions
