@@ -281,6 +281,13 @@ private slots:
         expected[1] = path("hard-b.hst");
 #else
         names.append(QDir::toNativeSeparators(a).toUpper());
+        // Longer than MAX_PATH, under two spellings.
+        const QString folder = m_dir.path() + '/' + QString(120, 'd') + '/' + QString(120, 'e');
+        QVERIFY(QDir().mkpath(folder));
+        const QString longName = folder + QStringLiteral("/long.hst");
+        QVERIFY(WriteFile(longName, Encoded(Loaded())));
+        names << longName << QDir::toNativeSeparators(longName).toUpper();
+        expected << longName;
 #endif
         QCOMPARE(DistinctFiles(names), expected);
     }
