@@ -219,7 +219,7 @@ bool FieldControl::takesWheel() const
                       m_widget);
 }
 
-void FieldControl::selectForRetyping() const
+void FieldControl::selectForRetyping()
 {
     if (auto* const* edit = std::get_if<QLineEdit*>(&m_widget))
         (*edit)->selectAll();

@@ -47,7 +47,7 @@ public:
     // unlocked list (a text field never takes the wheel).
     bool takesWheel() const;
     // Selects a text field's whole text, so that typing replaces it.
-    void selectForRetyping() const;
+    void selectForRetyping();
 
 private:
     std::variant<std::monostate, QLineEdit*, LockableComboBox*, QDateTimeEdit*> m_widget;

@@ -373,7 +373,7 @@ void MainWindow::SaveAs()
 
 // Puts the user on a field that needs mending: in view, focused, its text
 // selected for retyping.
-void MainWindow::PointAt(const FieldControl& field)
+void MainWindow::PointAt(FieldControl& field)
 {
     BringIntoView(field.widget());
     field.widget()->setFocus(Qt::OtherFocusReason);

@@ -73,7 +73,7 @@ private:
     void FitToClientHeight(int height);
     void ScrollPanels(int value);
     void BringIntoView(QWidget* field);
-    void PointAt(const FieldControl& field);
+    void PointAt(FieldControl& field);
 
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts* m_prompts;
