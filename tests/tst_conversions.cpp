@@ -38,6 +38,9 @@ QString Localised(QString text)
     return text.replace(point, QStringLiteral("\\1") + QLocale().decimalPoint() + QStringLiteral("\\2"));
 }
 
+// MetaTrader's periods in minutes, in the order the period list shows them.
+constexpr int kPeriods[] = {1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
+
 // A header whose every shown field fills: lists, period and dates in range.
 HistoryHeader ShowableHeader()
 {
@@ -307,9 +310,8 @@ private slots:
     {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("position");  // -1: not in the table
-        const int table[][2] = {{1, 0}, {5, 1}, {15, 2}, {30, 3}, {60, 4}, {240, 5}, {1440, 6}, {10080, 7}, {43200, 8}};
-        for (const auto& [minutes, position] : table)
-            QTest::addRow("%d minutes", minutes) << minutes << position;
+        for (int position = 0; position < int(std::size(kPeriods)); ++position)
+            QTest::addRow("%d minutes", kPeriods[position]) << kPeriods[position] << position;
         QTest::newRow("0 minutes") << 0 << -1;
         QTest::newRow("2 minutes") << 2 << -1;
         QTest::newRow("negative") << -60 << -1;
@@ -501,7 +503,7 @@ private slots:
         HistoryHeader h = DecodeHeader(bytes);
         // Make every shown field showable; reals and texts stay random bits.
         QRandomGenerator random2(seed);
-        h.Period = kPeriodMinutes[random2.bounded(9)];
+        h.Period = kPeriods[random2.bounded(int(std::size(kPeriods)))];
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& f = kShownFields[i];
             if (f.kind == ValueKind::List)
