@@ -16,8 +16,10 @@ QString IntegerText(std::int32_t value);
 QString RealText(double value);  // general form, at most 15 significant digits
 QString LotText(std::int32_t hundredths);
 
+// Overflow: beyond the largest real; Underflow: nearer zero than the
+// smallest one (1e-400), which would otherwise be stored as 0.
 struct ParsedNumber {
-    enum Status { Ok, NotANumber, Overflow } status;
+    enum Status { Ok, NotANumber, Overflow, Underflow } status;
     double value = 0;
 };
 
