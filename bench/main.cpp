@@ -27,6 +27,12 @@ int main(int argc, char* argv[])
         {"WriteHeaderFile, 4 GiB / 384 B file", "BM_WriteHeaderFile/4GiB", "BM_WriteHeaderFile/384B", 1.05},
         {"WriteHeaderFile / bare pwrite+fdatasync, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawPwriteSync/384B", 0},
         {"WriteHeaderFile / open+pwrite+close without flush, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteClose/384B", 0},
+        {"ApplyToFile on 1,000 files / open+lock+pread+pwrite+fdatasync+close, 6 KiB files", "BM_ApplyToFile/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.1},
+        {"ApplyToFile on 1,000 files / the same raw loop, 1 GiB sparse files", "BM_ApplyToFile/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.1},
+        {"The command's run (distinct names, worker thread) / the raw loop, 6 KiB files", "BM_ApplyCommandRun/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.1},
+        {"The command's run (distinct names, worker thread) / the raw loop, 1 GiB sparse files", "BM_ApplyCommandRun/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.1},
+        {"ApplyToFile on 1,000 files / the same raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyToFile/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
+        {"The command's run / the raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyCommandRun/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
         {"MainWindow / empty QMainWindow with a menu bar, construction and first show", "BM_MainWindow", "BM_EmptyMainWindowWithMenuBar", 1.3},
         {"MainWindow / the same count of plain widgets, construction and first show", "BM_MainWindow", "BM_PlainWidgetsLikeTheEditor", 0},
     });

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ApplyCommand.h"
 #include "FillCollect.h"
 #include "HeaderFile.h"
 #include "QtPrompts.h"
@@ -166,8 +167,10 @@ void MainWindow::BuildMenus()
     QAction* open = add("mnuFOpen", QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O));
     m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
+    m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
     m_save->setEnabled(false);
     m_saveAs->setEnabled(false);
+    m_apply->setEnabled(false);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
     QAction* exit = add("mnuFExit", QStringLiteral("Выход"), {});
 
@@ -177,6 +180,7 @@ void MainWindow::BuildMenus()
     connect(open, &QAction::triggered, this, &MainWindow::Open);
     connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
     connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
+    connect(m_apply, &QAction::triggered, this, &MainWindow::ApplyToFiles);
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
@@ -313,6 +317,7 @@ void MainWindow::OpenFile(const QString& path)
     SetFieldsLocked(false);
     m_save->setEnabled(true);
     m_saveAs->setEnabled(true);
+    m_apply->setEnabled(true);
 }
 
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
@@ -369,6 +374,15 @@ void MainWindow::SaveAs()
         return;
     m_targetFile = *chosen;
     SaveHeader();
+}
+
+void MainWindow::ApplyToFiles()
+{
+    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_header, ControlValues(), m_targetFile);
+    if (end.failedField >= 0 && end.failedField < kShownFieldCount)
+        PointAt(m_controls[end.failedField]);
+    if (end.header)
+        m_header = *end.header;
 }
 
 // Puts the user on a field that needs mending: in view, focused, its text

@@ -59,6 +59,8 @@ public:
     // Open with a file already chosen, as a drop onto the window does.
     void OpenFile(const QString& path);
     void SaveAs();
+    // «Применить к файлам...»: the edited fields into other files (ApplyCommand.h).
+    void ApplyToFiles();
     void About();
 
 protected:
@@ -86,6 +88,7 @@ private:
     QScrollBar* m_scroll = nullptr;
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
+    QAction* m_apply = nullptr;
 };
 
 }  // namespace korvane

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane and photographs the editor window with a sample file open,
-# in a real X server (Xvfb): at the first size, scrolled to the bottom, and
-# under the save confirmation. The pictures go into the folder given
+# in a real X server (Xvfb): at the first size, scrolled to the bottom, under
+# the save confirmation, and through «Применить к файлам...» (apply-confirm,
+# apply-progress and apply-summary.png). The pictures go into the folder given
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
 source "$(dirname "$0")/lib.sh"

@@ -33,7 +33,10 @@ protected:
         return QTest::qWaitForWindowActive(m_window.get());
     }
     // Whether every scripted answer was asked for.
-    bool scriptUsedUp() const { return m_prompts.files.empty() && m_prompts.answers.empty(); }
+    bool scriptUsedUp() const
+    {
+        return m_prompts.files.empty() && m_prompts.answers.empty() && m_prompts.fileLists.empty();
+    }
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
     template <typename T = QWidget>

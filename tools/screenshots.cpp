@@ -1,6 +1,7 @@
 // Shows the window with a sample file opened through the Open command and
 // saves what it looks like: at the first size, scrolled to the bottom, with
-// the save confirmation over it, and under the longest save-failure message.
+// the save confirmation over it, under the longest save-failure message, and
+// through «Применить к файлам...» (its confirmation, progress and summary).
 // Run by scripts/screenshots.sh under Xvfb.
 
 #include "HeaderFile.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QProgressDialog>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,11 +31,27 @@ using namespace korvane;
 
 namespace {
 
+// Lets the real progress dialog show: the work pauses after each file.
+class SlowProgress : public Progress {
+public:
+    explicit SlowProgress(std::unique_ptr<Progress> shown) : m_shown(std::move(shown)) {}
+    void Done(int count) override
+    {
+        m_shown->Done(count);
+        QThread::msleep(400);
+    }
+    bool Cancelled() const override { return m_shown->Cancelled(); }
+
+private:
+    std::unique_ptr<Progress> m_shown;
+};
+
 // Picks the sample in the file dialog; asks through the real message box.
 class ChooseSample : public Prompts {
 public:
     explicit ChooseSample(QString path) : m_path(std::move(path)) {}
     std::optional<QString> ChooseFile(bool) override { return m_path; }
+    QStringList ChooseFiles(const QString&, const QString&) override { return files; }
     bool Confirm(const QString& text, const QString& details) override
     {
         return QtPrompts(QApplication::activeWindow()).Confirm(text, details);
@@ -41,10 +60,29 @@ public:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
+    void Report(Icon icon, const QString& text, const QString& details) override
+    {
+        QtPrompts(QApplication::activeWindow()).Report(icon, text, details);
+    }
+    std::unique_ptr<Progress> ShowProgress(const QString& text, int total) override
+    {
+        return std::make_unique<SlowProgress>(QtPrompts(window).ShowProgress(text, total));
+    }
+
+    QStringList files;  // what the multi-selection dialog chooses
+    QWidget* window = nullptr;
 
 private:
     QString m_path;
 };
+
+// Opens a box's details ("Показать подробности...").
+void ShowDetails(QMessageBox& box)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == QMessageBox::ActionRole)
+            button->click();
+}
 
 bool Save(QWidget& window, const QString& path)
 {
@@ -71,6 +109,7 @@ int main(int argc, char* argv[])
 
     ChooseSample prompts(file);
     MainWindow window(&prompts);
+    prompts.window = &window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
@@ -88,9 +127,7 @@ int main(int argc, char* argv[])
             ok = false;
             return;
         }
-        for (QAbstractButton* button : box->buttons())
-            if (box->buttonRole(button) == QMessageBox::ActionRole)
-                button->click();  // "Показать подробности..."
+        ShowDetails(*box);
         ok = Save(*box, out.filePath(QStringLiteral("confirm.png"))) && ok;
         box->button(QMessageBox::No)->click();
     });
@@ -113,5 +150,55 @@ int main(int argc, char* argv[])
     QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
                                   + korvane::SaveFailureText(testfiles::IoErrorText(), left.note),
                               {});
+
+    // «Применить к файлам...» with the spread and the margin currency edited,
+    // onto four files of other symbols and periods and one too short to
+    // have a header: the confirmation with its details, the progress
+    // dialog part-way, and the summary with its details.
+    QStringList files;
+    const char* const others[] = {"GBPUSD240.hst", "USDJPY1440.hst", "XAUUSD60.hst", "EURJPY15.hst"};
+    for (const char* name : others) {
+        files << dir.filePath(QString::fromLatin1(name));
+        if (!WriteHeaderFile(files.last(), sample::EurUsdHour()))
+            return 1;
+    }
+    files.insert(2, dir.filePath(QStringLiteral("broken.hst")));
+    testfiles::WriteFile(files[2], QByteArray(100, 'x'));
+    prompts.files = files;
+    window.findChild<QLineEdit*>(QStringLiteral("txtMMarginCurr"))->setText(QStringLiteral("USD"));
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
+        box->button(QMessageBox::Yes)->click();
+        // Three of the five files in.
+        QTimer::singleShot(1100, &window, [&] {
+            QProgressDialog* progress = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+                    progress = dialog;
+            if (!progress) {
+                ok = false;
+                return;
+            }
+            ok = Save(*progress, out.filePath(QStringLiteral("apply-progress.png"))) && ok;
+        });
+    });
+    auto* summary = new QTimer(&window);
+    QObject::connect(summary, &QTimer::timeout, &window, [&, summary] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(QStringLiteral("Изменения применены")))
+            return;
+        summary->stop();
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("apply-summary.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    summary->start(50);
+    window.ApplyToFiles();
     return ok ? 0 : 1;
 }
