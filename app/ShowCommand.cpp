@@ -23,7 +23,7 @@ std::vector<int> PrintedRows()
 {
     std::vector<int> rows;
     for (const ShownField& field : kShownFields)
-        rows.push_back(field.row);
+        rows.push_back(field.layoutIndex);
     for (int row = 0; row < layout::kFieldCount; ++row)
         if (kShownIndexOfRow[std::size_t(row)] < 0)
             rows.push_back(row);

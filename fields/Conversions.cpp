@@ -36,6 +36,25 @@ QStringEncoder AnsiEncoder() { return QStringEncoder(kCodePage); }
 QStringDecoder AnsiDecoder() { return QStringDecoder(kCodePage); }
 #endif
 
+// Qt refuses a number too close to zero for a real just as it refuses
+// letters, with a zero value. Such a text is well formed, so it reads (as
+// zero) once its nonzero digits are made zeros, while a text that is no
+// number stays unreadable.
+bool Underflows(const QLocale& locale, const QString& text)
+{
+    QString zeroed = text;
+    bool nonzero = false;
+    for (QChar& c : zeroed) {
+        if (c.isDigit() && c.digitValue() > 0) {
+            c = QChar(c.unicode() - c.digitValue());  // the zero of the same script
+            nonzero = true;
+        }
+    }
+    bool ok = false;
+    locale.toDouble(zeroed, &ok);
+    return nonzero && ok;
+}
+
 }  // namespace
 
 QString IntegerText(std::int32_t value, NumberForm form)
@@ -63,17 +82,20 @@ ParsedNumber ParseNumber(const QString& text, NumberForm form)
 {
     const QString trimmed = text.trimmed();
     const QLocale user = form == NumberForm::C ? CLocale() : UserLocale();
-    bool ok = false;
-    double value = user.toDouble(trimmed, &ok);
     // The C form only where a point cannot be the locale's grouping: in
     // de_DE "1.000" means a thousand, so it is refused, never read as 1.
     const QString point = QStringLiteral(".");
-    if (!ok && !std::isinf(value) && user.decimalPoint() != point && user.groupSeparator() != point)
+    const bool alsoC = user.decimalPoint() != point && user.groupSeparator() != point;
+    bool ok = false;
+    double value = user.toDouble(trimmed, &ok);
+    if (!ok && !std::isinf(value) && alsoC)
         value = CLocale().toDouble(trimmed, &ok);
     if (ok)
         return {ParsedNumber::Ok, value};
     if (std::isinf(value))  // Qt's sign of an overflow
         return {ParsedNumber::Overflow, value};
+    if (Underflows(user, trimmed) || (alsoC && Underflows(CLocale(), trimmed)))
+        return {ParsedNumber::Underflow, 0};
     return {ParsedNumber::NotANumber, 0};
 }
 

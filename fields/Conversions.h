@@ -22,8 +22,10 @@ QString IntegerText(std::int32_t value, NumberForm form = NumberForm::User);
 QString RealText(double value, NumberForm form = NumberForm::User);
 QString LotText(std::int32_t hundredths, NumberForm form = NumberForm::User);
 
+// Overflow: beyond the largest real; Underflow: nearer zero than the
+// smallest one (1e-400), which would otherwise be stored as 0.
 struct ParsedNumber {
-    enum Status { Ok, NotANumber, Overflow } status;
+    enum Status { Ok, NotANumber, Overflow, Underflow } status;
     double value = 0;
 };
 

@@ -45,9 +45,9 @@ QString Quoted(const QString& text)
     return QStringLiteral("«%1»").arg(text);
 }
 
-FieldError Failure(int index, const QString& what, const QString& reason = {})
+FieldError Failure(int index, const QString& what, bool badStructure = false)
 {
-    return {index, reason, Quoted(FieldName(kShownFields[index])) + QStringLiteral(": ") + what};
+    return {index, badStructure, Quoted(FieldName(kShownFields[index])) + QStringLiteral(": ") + what};
 }
 
 using FillResult = Result<FieldValue, FieldError>;
@@ -71,11 +71,10 @@ FillResult FillOne(const H& header, int index, NumberForm form = NumberForm::Use
     case ValueKind::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
     case ValueKind::Period: {
         const std::int32_t minutes = IntOf(header, f);
-        const Result<int> position = ShowPeriod(minutes);
+        const std::optional<int> position = PeriodPosition(minutes);
         if (!position)
-            return FillResult::Failure(
-                Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), position.error()));
-        return FillResult::Success(position.value());
+            return FillResult::Failure(Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), true));
+        return FillResult::Success(*position);
     }
     case ValueKind::Date: {
         const std::int32_t seconds = IntOf(header, f);
@@ -108,7 +107,7 @@ FieldStatus CollectNumber(const QString& text, int index, H& header, NumberForm 
     if (number.status == ParsedNumber::NotANumber
         || (f.kind != ValueKind::Real && std::isnan(number.value)))
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — не число")));
-    if (number.status == ParsedNumber::Overflow)
+    if (number.status == ParsedNumber::Overflow || number.status == ParsedNumber::Underflow)
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — вне диапазона вещественных чисел")));
 
     if (f.kind == ValueKind::Real) {
@@ -192,12 +191,12 @@ QString DisplayText(const HistoryHeader& header, int index)
     return {};
 }
 
-Result<int> ShowPeriod(int minutes)
+std::optional<int> PeriodPosition(int minutes)
 {
     for (std::size_t i = 0; i < kPeriodMinutes.size(); ++i)
         if (kPeriodMinutes[i] == minutes)
-            return Result<int>::Success(int(i));
-    return Result<int>::Failure(kBadStructure);
+            return int(i);
+    return std::nullopt;
 }
 
 int ReadPeriod(int position)

@@ -38,8 +38,8 @@ Result<int> ReadListPosition(int shownIndex, const QString& text)
     const int stored = QLocale::c().toInt(trimmed, &isNumber);
     if (isNumber) {
         if (f.kind == ValueKind::Period) {
-            if (const Result<int> position = ShowPeriod(stored))
-                return position;
+            if (const std::optional<int> position = PeriodPosition(stored))
+                return Result<int>::Success(*position);
         } else if (stored >= -1 && stored < int(f.entries.size())) {
             return Result<int>::Success(stored);
         }

@@ -13,5 +13,5 @@ mkdir -p "$out" docs
 cmake --preset default >/dev/null
 cmake --build --preset default --target korvane_screenshots
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    build/tests/korvane_screenshots "$out"
+    build/tools/korvane_screenshots "$out"
 cp "$out/window.png" docs/window.png

@@ -5,7 +5,7 @@
 # Russian Wine prefix of their own with Wine's fonts.
 #  - window.png, window-bottom.png, confirm.png, save-failed.png and the
 #    apply-*.png of «Применить к файлам...»: the same pictures
-#    tests/screenshots.cpp takes on Linux, of the window's contents;
+#    tools/screenshots.cpp takes on Linux, of the window's contents;
 #  - file-dialog.png: the screen under Open's dialog, which on Windows is the
 #    system's own (Wine's);
 #  - open-failed.png: the screen under the message of a file named on the

@@ -10,6 +10,7 @@
 #include "SaveRules.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,9 +21,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -84,7 +86,7 @@ HistoryHeader OwnHeader(const char* symbol, std::int32_t period, std::int32_t ba
     return h;
 }
 
-// The three edits every window test makes, and a header with them made.
+// The four edits every window test makes, and a header with them made.
 void Edit(HistoryHeader& h)
 {
     h.Spred = 35;
@@ -128,17 +130,9 @@ void WhenModal(const std::function<void(QWidget*)>& check)
 
 }  // namespace
 
-class ApplyTest : public QObject {
+class ApplyTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_mountError;  // why this process cannot mount, if it cannot
-    ScriptedPrompts m_prompts;
-    std::unique_ptr<MainWindow> m_window;
-
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    template <typename T = QWidget>
-    T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
-    QAction* action(const char* name) const { return child<QAction>(name); }
 
     QString file(const QString& name, const HistoryHeader& h, qsizetype bars = 0, quint32 seed = 1)
     {
@@ -147,12 +141,11 @@ class ApplyTest : public QObject {
             qWarning("could not write %s", qPrintable(file));
         return file;
     }
-    // The window's own file, opened, with the three edits made in its controls.
+    // The window's own file, opened, with the four edits made in its controls.
     QString openAndEdit()
     {
         const QString own = file(QStringLiteral("EURUSD60.hst"), sample::EurUsdHour(), 4400);
-        m_prompts.files.push_back(own);
-        action("mnuFOpen")->trigger();
+        open(own);
         child<QLineEdit>("txtMSpred")->setText(QStringLiteral("35"));
         child<QLineEdit>("txtMMarginCurr")->setText(QStringLiteral("USD"));
         child<QComboBox>("cmbMComissType")->setCurrentIndex(2);
@@ -175,17 +168,11 @@ private slots:
         m_mountError = faults::PrivateMounts();
 #endif
     }
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prompts = ScriptedPrompts();
-        m_window = std::make_unique<MainWindow>(&m_prompts);
-    }
+    void init() { makeWindow(); }
     void cleanup()
     {
         m_window.reset();
-        QVERIFY2(m_prompts.files.empty() && m_prompts.answers.empty() && m_prompts.fileLists.empty(),
-                 "a scripted answer was not asked for");
+        QVERIFY2(scriptUsedUp(), "a scripted answer was not asked for");
     }
 
     // Disabled until the first load succeeds, then enabled for good, like «Сохранить как».
@@ -195,14 +182,11 @@ private slots:
         QVERIFY(!item->isEnabled());
         HistoryHeader twoMinutes = sample::EurUsdHour();
         twoMinutes.Period = 2;
-        m_prompts.files.push_back(file(QStringLiteral("period2.hst"), twoMinutes));
-        action("mnuFOpen")->trigger();
+        open(file(QStringLiteral("period2.hst"), twoMinutes));
         QVERIFY(!item->isEnabled());
-        m_prompts.files.push_back(file(QStringLiteral("good.hst"), sample::EurUsdHour()));
-        action("mnuFOpen")->trigger();
+        open(file(QStringLiteral("good.hst"), sample::EurUsdHour()));
         QVERIFY(item->isEnabled() && action("mnuFSaveAs")->isEnabled());
-        m_prompts.files.push_back(path(QStringLiteral("missing.hst")));
-        action("mnuFOpen")->trigger();
+        open(path(QStringLiteral("missing.hst")));
         QVERIFY(item->isEnabled());
         QVERIFY(item->shortcut().isEmpty());
     }
@@ -230,8 +214,7 @@ private slots:
         const QString own = file(QStringLiteral("EURUSD60.hst"), sample::EurUsdHour(), 440);
         const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 10, 1), 440);
         const QByteArray before = ReadFile(own) + ReadFile(other);
-        m_prompts.files.push_back(own);
-        action("mnuFOpen")->trigger();
+        open(own);
         if (!bars.isEmpty())
             child<QLineEdit>("txtMBars")->setText(bars);
 
@@ -466,6 +449,47 @@ private slots:
         QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
         if (!badBefore.isEmpty())
             QCOMPARE(ReadFile(bad), badBefore);
+    }
+
+    // While the files are written the window stays drawn but takes no
+    // input: neither a shortcut, nor a click on its menu, nor its close box.
+    // The run lasts while a locked file keeps it waiting.
+    void windowTakesNoInputWhileApplying()
+    {
+        openAndEdit();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QString locked = file(QStringLiteral("locked.hst"), OwnHeader("CADJPY", 60, 3, 7), 132);
+        const int lockFd = ::open(QFile::encodeName(locked).constData(), O_RDWR | O_CLOEXEC);
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_len = 384;
+        QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
+        const auto unlock = qScopeGuard([lockFd] { ::close(lockFd); });
+
+        auto tryEverything = [this] {
+            QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+            QMenuBar* bar = m_window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+            m_window->close();
+        };
+        bool tried = false;
+        QTimer::singleShot(500, m_window.get(), [&] {
+            tryEverything();
+            tried = true;
+        });
+        apply({locked});
+        QVERIFY(tried);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!m_window->menuBar()->activeAction());
+        QCOMPARE(m_prompts.messages, QStringList{Summary(0, 1)});
+
+        // Afterwards the same input reaches the window again.
+        m_prompts.files.push_back(std::nullopt);
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(m_prompts.files.empty(), "Ctrl+O did not reach the window");
+        m_window->close();
+        QVERIFY(!m_window->isVisible());
     }
 #endif
 

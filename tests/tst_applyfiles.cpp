@@ -128,7 +128,8 @@ private slots:
             const bool inside = (i >= 124 && i < 128) || (i >= 280 && i < 292) || (i >= 316 && i < 320);
             QVERIFY2(mask[i] == inside, qPrintable(QString::number(i)));
         }
-        QVERIFY(std::none_of(FieldMask({}).begin(), FieldMask({}).end(), [](bool b) { return b; }));
+        const HeaderMask none = FieldMask({});
+        QVERIFY(std::none_of(none.begin(), none.end(), [](bool b) { return b; }));
     }
 
     // Files of different symbols, periods and bars take the new conditions
@@ -280,6 +281,13 @@ private slots:
         expected[1] = path("hard-b.hst");
 #else
         names.append(QDir::toNativeSeparators(a).toUpper());
+        // Longer than MAX_PATH, under two spellings.
+        const QString folder = m_dir.path() + '/' + QString(120, 'd') + '/' + QString(120, 'e');
+        QVERIFY(QDir().mkpath(folder));
+        const QString longName = folder + QStringLiteral("/long.hst");
+        QVERIFY(WriteFile(longName, Encoded(Loaded())));
+        names << longName << QDir::toNativeSeparators(longName).toUpper();
+        expected << longName;
 #endif
         QCOMPARE(DistinctFiles(names), expected);
     }

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -550,6 +551,9 @@ class FaultsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The C library reads its message catalogue as it words its first
+        // error; that read is not the file layer's.
+        (void)std::strerror(ENOENT);
         m_mountError = faults::PrivateMounts();
         if (QStandardPaths::findExecutable("strace").isEmpty())
             m_straceError = QStringLiteral("strace is not installed, so fdatasync cannot be made to fail");

@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(command.script->settings.size(), std::size_t(1));
         HistoryHeader header = sample::EurUsdHour();
         ApplySettings(command.script->settings, header);
-        const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].row];
+        const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].layoutIndex];
         QCOMPARE(Encoded(header).mid(field.offset, field.width), stored);
     }
 
@@ -487,7 +487,7 @@ private slots:
         QStringList settings;
         QStringList refused;
         for (const ShownField& field : kShownFields) {
-            const QString name = QString::fromLatin1(layout::kFields[field.row].name.data());
+            const QString name = QString::fromLatin1(layout::kFields[field.layoutIndex].name.data());
             QVERIFY2(header.contains(name), qPrintable(name));
             (notes.contains(name) ? refused : settings)
                 << QStringLiteral("--set") << name + QLatin1Char('=') + AsArgument(header.value(name), shown.output, name);

@@ -348,13 +348,14 @@ private slots:
         QCOMPARE(ValueOf(widget) != before, changes);
     }
 
-    // The wheel over the form scrolls it; a list or date field without the
-    // focus lets the wheel pass, locked or not.
+    // The wheel over the form scrolls it; a text field, and a list or date
+    // field without the focus, lets the wheel pass, locked or not.
     void wheelScrollsPanels_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("locked");
         QTest::newRow("panel") << "Frame2" << true;
+        QTest::newRow("text field") << "txtMSpred" << false;
         QTest::newRow("locked list") << "cmbMMargin" << true;
         QTest::newRow("unlocked list") << "cmbMMargin" << false;
         QTest::newRow("date") << "dtFrom" << false;
