@@ -33,6 +33,9 @@ int main(int argc, char* argv[])
         {"The command's run (distinct names, worker thread) / the raw loop, 1 GiB sparse files", "BM_ApplyCommandRun/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.1},
         {"ApplyToFile on 1,000 files / the same raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyToFile/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
         {"The command's run / the raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyCommandRun/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
+        {"korvane --set Spred=N on 1,000 files, the whole process / the raw loop, 6 KiB files", "BM_SetCommand/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.2},
+        {"korvane --set Spred=N on 1,000 files / the raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_SetCommand/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
+        {"korvane --show FILE / a bare Qt Core program printing a line, start to first output", "BM_FirstOutput/show/manual_time", "BM_FirstOutput/bare_core/manual_time", 1.5},
         {"MainWindow / empty QMainWindow with a menu bar, construction and first show", "BM_MainWindow", "BM_EmptyMainWindowWithMenuBar", 1.3},
         {"MainWindow / the same count of plain widgets, construction and first show", "BM_MainWindow", "BM_PlainWidgetsLikeTheEditor", 0},
     });

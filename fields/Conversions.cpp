@@ -57,25 +57,31 @@ bool Underflows(const QLocale& locale, const QString& text)
 
 }  // namespace
 
-QString IntegerText(std::int32_t value)
+QString IntegerText(std::int32_t value, NumberForm form)
 {
-    return UserLocale().toString(value);
+    return (form == NumberForm::C ? CLocale() : UserLocale()).toString(value);
 }
 
-QString RealText(double value)
+QString RealText(double value, NumberForm form)
 {
-    return UserLocale().toString(value, 'g', 15);
+    if (form == NumberForm::User)
+        return UserLocale().toString(value, 'g', 15);
+    // Qt writes -0.0 as "0", which reads back as another double; JSON
+    // readers take "-0" for the integer 0.
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0.0");
+    return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString LotText(std::int32_t hundredths)
+QString LotText(std::int32_t hundredths, NumberForm form)
 {
-    return RealText(hundredths / 100.0);
+    return RealText(hundredths / 100.0, form);
 }
 
-ParsedNumber ParseNumber(const QString& text)
+ParsedNumber ParseNumber(const QString& text, NumberForm form)
 {
     const QString trimmed = text.trimmed();
-    const QLocale user = UserLocale();
+    const QLocale user = form == NumberForm::C ? CLocale() : UserLocale();
     // The C form only where a point cannot be the locale's grouping: in
     // de_DE "1.000" means a thousand, so it is refused, never read as 1.
     const QString point = QStringLiteral(".");
@@ -110,10 +116,11 @@ QString DecodeText(std::span<const std::uint8_t> bytes)
     return decoder.decode(shown);
 }
 
-void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
+bool EncodeText(const QString& text, std::span<std::uint8_t> bytes)
 {
     QStringEncoder encoder = AnsiEncoder();
     std::size_t used = 0;
+    bool held = true;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
@@ -123,6 +130,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         if (encoder.hasError() || encoded.isEmpty() || (encoded.contains('?') && text[i] != u'?')) {
             encoded = QByteArrayLiteral("?");
             encoder = AnsiEncoder();  // the error flag outlives resetState()
+            held = false;
         }
         if (used + std::size_t(encoded.size()) > bytes.size())
             break;
@@ -131,6 +139,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         i += length;
     }
     std::fill(bytes.begin() + std::ptrdiff_t(used), bytes.end(), std::uint8_t(' '));
+    return held;
 }
 
 QDateTime Epoch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Conversions.h"
 #include "FieldValues.h"
 #include "HistoryHeader.h"
 #include "Result.h"
@@ -28,6 +29,14 @@ FieldStatus FillFields(const HistoryHeader& header, FieldValues& values);
 // shows keeps that field's stored bytes, so an unedited save changes nothing.
 // On failure `header` is left as it was.
 FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header);
+
+// One shown field as filling gives it, numbers written in `form`, or why no
+// control can show it.
+Result<FieldValue, FieldError> FillField(const HistoryHeader& header, int index, NumberForm form);
+
+// Collects one value into its shown field by CollectFields' rules, numbers
+// read in `form`; on failure `header` is left as it was.
+FieldStatus CollectField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form);
 
 // Period list position for a period in minutes; none for minutes not in the
 // period table.

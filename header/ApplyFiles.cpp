@@ -16,15 +16,22 @@ namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask)
 {
+    return ApplyToFile(path, [&](HeaderBytes& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (mask[i])
+                bytes[i] = values[i];
+    });
+}
+
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+{
     // The update refuses such files too, but only once it has opened them;
     // a device is not to be opened for writing at all.
     if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
         return {FileOutcome::NotWritten, NotRegularFileText()};
     HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (mask[i])
-                bytes[i] = values[i];
+        change(bytes);
         result = bytes;
     });
     if (!updated.ok())

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace korvane {
 
@@ -25,6 +26,10 @@ struct FileOutcome {
 // other byte of the file stays as it was. A file that already holds those
 // bytes is not written. A folder, FIFO or device is never opened for writing.
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask);
+
+// The same for a change that depends on the file's own header: `change`
+// alters the bytes read from the file, which are written only if they differ.
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change);
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);
