@@ -1,8 +1,6 @@
 #include "LockableComboBox.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
+#include <QEvent>
 
 namespace korvane {
 
@@ -12,55 +10,25 @@ void LockableComboBox::showPopup()
         QComboBox::showPopup();
 }
 
-// While locked, every input event is left to the parent, so a locked list
-// never changes and never swallows a wheel turn meant for the panels.
-
-void LockableComboBox::mousePressEvent(QMouseEvent* event)
+// While locked, every mouse, key and wheel event is left to the parent, so
+// a locked list never changes and never swallows a wheel turn meant for the
+// panels; Tab still moves on, from the parent.
+bool LockableComboBox::event(QEvent* event)
 {
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::mousePressEvent(event);
-}
-
-void LockableComboBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::mouseReleaseEvent(event);
-}
-
-void LockableComboBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::mouseDoubleClickEvent(event);
-}
-
-void LockableComboBox::keyPressEvent(QKeyEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::keyPressEvent(event);
-}
-
-void LockableComboBox::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::keyReleaseEvent(event);
-}
-
-void LockableComboBox::wheelEvent(QWheelEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::wheelEvent(event);
+    if (m_locked) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            event->ignore();
+            return false;
+        default: break;
+        }
+    }
+    return QComboBox::event(event);
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileIdentity.h"
 #include "HistoryHeader.h"
 #include "Result.h"
 
@@ -14,14 +15,6 @@ namespace korvane {
 struct ReadFailure {
     enum Kind { Missing, TooShort, NotRegularFile, Busy, InexactName, SystemError } kind = SystemError;
     QString description;
-};
-
-// Which file a name meant: device and inode, or the Windows volume and file
-// index.
-struct FileId {
-    quint64 volume = 0;
-    quint64 index = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
 };
 
 // What stood under a name when its header was read for a save's

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -601,6 +602,9 @@ class FaultsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The C library reads its message catalogue as it words its first
+        // error; that read is not the file layer's.
+        (void)std::strerror(ENOENT);
         m_mountError = faults::PrivateMounts();
         m_hostError = faults::PrivateHostName();
         // A lease's holder is told by SIGIO when another program opens its file.
@@ -748,7 +752,7 @@ private slots:
         write("write: close fails after the flush",
               Then(File("closing.hst", RandomBytes(1000, 21)), [](Room& room, Scene& s) {
                   // Through the window the preview's reads close the target first.
-                  Failing(At("closing.hst"), "close", room.window ? 3 : 1, false, Only::Target)(room, s);
+                  Failing(At("closing.hst"), "close", room.window ? 2 : 1, false, Only::Target)(room, s);
                   s.after = After::Written;
               }),
               WrittenButCloseFailedText(SystemText(EIO)));
@@ -819,7 +823,7 @@ private slots:
         write("write: a lock error that is not a held lock",
               Then(File("lock-error.hst", RandomBytes(1000, 35)), [](Room& room, Scene& s) {
                   // Through the window the preview's reads lock the target first.
-                  const QString when = room.window ? "3" : "1";
+                  const QString when = room.window ? "2" : "1";
                   Traced(At("lock-error.hst"), {"fcntl,flock:error=EIO:when=" + when}, Only::Target)(room, s);
               }),
               SystemText(EIO));
@@ -1009,10 +1013,10 @@ private:
         if (throughWindow && !expected.isEmpty())
             message = write ? QStringLiteral("При сохранении произошла ошибка: ") + expected
                             : QStringLiteral("Не удалось загрузить файл! ");
-        // The window's save reads the target's header twice more: to learn
+        // The window's save reads the target's header once more: to learn
         // which file stands under the name and to list in the confirmation
         // what will change.
-        const int reads = throughWindow && write ? 3 : 1;
+        const int reads = throughWindow && write ? 2 : 1;
         checkOutcome(outcome, expected, message, scene, before, write, reads);
         if (scene.check) {
             const QString wrong = scene.check();
