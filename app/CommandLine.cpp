@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -108,6 +109,21 @@ CommandLine Exit(int status, const QString& output, const QString& errors)
 CommandLine Misused(const QString& reason)
 {
     return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
+}
+
+// Absolute, as the file dialog reports a name. Its folder as the system
+// resolves it, links and ".." included: cleaned as text, "LINK/../NAME"
+// would name another file than the shell means. As given when the folder
+// does not exist. Windows itself resolves ".." as text.
+QString FileArgument(const QString& given)
+{
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
+#else
+    const QFileInfo file(QDir::current().absoluteFilePath(given));
+    const QString folder = QDir(file.path()).canonicalPath();
+    return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
+#endif
 }
 
 // An unknown option as the user wrote it: "---" stays "---".
@@ -220,7 +236,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return Misused(QStringLiteral("открывается только один файл, а указано %1").arg(files.size()));
     CommandLine command;
     if (!files.isEmpty())
-        command.file = QDir::cleanPath(QDir::current().absoluteFilePath(files.constFirst()));
+        command.file = FileArgument(files.constFirst());
     return command;
 }
 

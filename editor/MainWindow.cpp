@@ -211,7 +211,13 @@ std::optional<QString> DroppedFile(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
         return std::nullopt;
-    return mime->urls().first().toLocalFile();
+    const QUrl url = mime->urls().first();
+#ifndef Q_OS_WIN
+    // The bytes the URL names the file by, not what they decode to.
+    if (url.host().isEmpty())
+        return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
 }
 
 }  // namespace
@@ -341,10 +347,12 @@ void MainWindow::SaveHeader()
     HistoryHeader toWrite = m_header;
     const FieldStatus collected = CollectFields(ControlValues(), toWrite);
     // The target's header is read once, for a save that can happen: the
-    // confirmation's details compare with what this read found.
+    // confirmation's details compare with what this read found, and the
+    // write then acts on the file the confirmation described, or none.
     std::optional<Result<HistoryHeader, ReadFailure>> inFile;
+    SeenFile seen;
     if (collected)
-        inFile = ReadHeaderFile(m_targetFile);
+        inFile = ReadHeaderFile(m_targetFile, &seen);
     const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
                              + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
@@ -360,7 +368,7 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field]);
         return;
     }
-    if (const Status written = WriteHeaderFile(m_targetFile, toWrite); !written) {
+    if (const Status written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
         m_prompts->Inform(failed + written.error(), {});
         return;
     }

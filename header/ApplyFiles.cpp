@@ -76,7 +76,7 @@ QStringList DistinctFiles(const QStringList& names)
     for (const QString& name : names) {
         bool first = false;
         if (const std::optional<FileIdentity> identity = IdentityOf(name)) {
-            first = seen.insert({identity->volume, identity->file}).second;
+            first = seen.insert({identity->id.volume, identity->id.index}).second;
         } else {
             const qsizetype before = seenNames.size();
             seenNames.insert(CleanedPath(name));

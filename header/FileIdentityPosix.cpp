@@ -21,7 +21,7 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
 #if defined(__linux__) && !defined(KORVANE_PORTABLE_POSIX)
     struct statx sx {};
     if (::statx(AT_FDCWD, name.constData(), 0, STATX_TYPE | STATX_INO, &sx) == 0)
-        return FileIdentity{std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), std::uint64_t(sx.stx_ino),
+        return FileIdentity{{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino)},
                             S_ISREG(sx.stx_mode)};
     if (errno != ENOSYS)
         return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), S_ISREG(st.st_mode)};
+    return FileIdentity{{quint64(st.st_dev), quint64(st.st_ino)}, S_ISREG(st.st_mode)};
 }
 
 }  // namespace korvane

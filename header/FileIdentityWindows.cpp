@@ -25,8 +25,7 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
     ::CloseHandle(handle);
     if (!known)
         return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+    return FileIdentity{{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
                         disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
 }
 

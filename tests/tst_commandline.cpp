@@ -44,8 +44,13 @@ private slots:
 
         QTest::newRow("no argument") << QStringList{} << true << QString() << 0 << "^$" << "^$";
         QTest::newRow("one file") << QStringList{"EURUSD60.hst"} << true << "EURUSD60.hst" << 0 << "^$" << "^$";
-        QTest::newRow("one file, dots cleaned") << QStringList{"./sub/../EURUSD60.hst"} << true << "EURUSD60.hst"
-                                                << 0 << "^$" << "^$";
+#ifdef Q_OS_WIN
+        QTest::newRow("one file, dots cleaned as Windows does") << QStringList{"./sub/../EURUSD60.hst"} << true
+                                                                << "EURUSD60.hst" << 0 << "^$" << "^$";
+#else
+        QTest::newRow("one file, dots kept where no folder resolves them")
+            << QStringList{"./sub/../EURUSD60.hst"} << true << "./sub/../EURUSD60.hst" << 0 << "^$" << "^$";
+#endif
         QTest::newRow("file after --, like an option") << QStringList{"--", "-v.hst"} << true << "-v.hst" << 0
                                                        << "^$" << "^$";
         QTest::newRow("two files") << QStringList{"a.hst", "b.fxt"} << false << QString() << 2 << "^$"

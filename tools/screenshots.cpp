@@ -145,10 +145,8 @@ int main(int argc, char* argv[])
         ok = Save(*box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
         box->button(QMessageBox::Ok)->click();
     });
-    const korvane::UndoPlan left = korvane::PlanUndo({false, 1000, QByteArray(384, 'a'), QByteArray(384, 'b')},
-                                                     {true, 1000, QByteArray(384, 'c')});
     QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
-                                  + korvane::SaveFailureText(testfiles::IoErrorText(), left.note),
+                                  + korvane::SaveFailureText(testfiles::IoErrorText(), korvane::ForeignHeaderNote()),
                               {});
 
     // «Применить к файлам...» with the spread and the margin currency edited,
