@@ -4,10 +4,32 @@
 #include "ScriptedPrompts.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+
+// Runs `check` on the next modal box to open, then closes the box if the
+// check did not.
+inline void WhenModal(const std::function<void(QWidget*)>& check)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            poll->stop();
+            check(modal);
+            // A failed check must not leave the box blocking the test.
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    poll->start(10);
+}
 
 // A window with scripted prompts and a fresh temporary folder for each test
 // function, and the steps a user takes through its menu. A test class

@@ -112,22 +112,6 @@ QString Natives(const QStringList& files)
 const QString kEditDetails = QStringLiteral("Дата по: 01.02.2006 00:00:00\nСпрэд: 35\nВалюта маржи: «USD»\n"
                                             "Тип комиссии: Percent");
 
-// Runs `check` on the next modal window to open, then closes it if the check did not.
-void WhenModal(const std::function<void(QWidget*)>& check)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            check(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-    });
-    poll->start(10);
-}
-
 }  // namespace
 
 class ApplyTest : public QObject, WindowFixture {

@@ -41,24 +41,6 @@ QString Question(const QString& target)
 const QString kLoadFailed = QStringLiteral("Не удалось загрузить файл! ");
 const QString kSaveFailed = QStringLiteral("При сохранении произошла ошибка: ");
 
-// Runs `check` on the next modal box to open, then closes the box if the
-// check did not.
-void WhenModal(const std::function<void(QWidget*)>& check)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            check(modal);
-            // A failed check must not leave the box blocking the test.
-            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-    });
-    poll->start(10);
-}
-
 }  // namespace
 
 class CommandsTest : public QObject, WindowFixture {
