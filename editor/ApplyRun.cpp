@@ -1,5 +1,7 @@
 #include "ApplyRun.h"
 
+#include "UserInput.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -32,18 +34,12 @@ public:
             // shortcuts; ignored, a close leaves the window open.
             event->setAccepted(event->type() == QEvent::ShortcutOverride);
             return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
         case QEvent::Drop:
             return true;
         default:
-            return false;
+            return IsUserInput(event->type());
         }
     }
 

@@ -1,5 +1,7 @@
 #include "LockableComboBox.h"
 
+#include "UserInput.h"
+
 #include <QEvent>
 
 namespace korvane {
@@ -15,18 +17,9 @@ void LockableComboBox::showPopup()
 // panels; Tab still moves on, from the parent.
 bool LockableComboBox::event(QEvent* event)
 {
-    if (m_locked) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            event->ignore();
-            return false;
-        default: break;
-        }
+    if (m_locked && IsUserInput(event->type())) {
+        event->ignore();
+        return false;
     }
     return QComboBox::event(event);
 }
