@@ -2,8 +2,12 @@
 
 #include "Console.h"
 
+#include "ScriptForm.h"
+
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -11,10 +15,11 @@ namespace korvane {
 
 namespace {
 
-// The parser, the usage line and the help text are all made from these.
+// The parser, the usage lines and the help text are all made from these.
 struct OptionText {
     QStringList names;
     QString description;
+    QString valueName = {};
 };
 const OptionText kHelp{{QStringLiteral("h"), QStringLiteral("help")},
                        QStringLiteral("показать эту справку и выйти")};
@@ -22,6 +27,18 @@ const OptionText kVersion{{QStringLiteral("v"), QStringLiteral("version")},
                           QStringLiteral("показать версию программы и выйти")};
 const OptionText kFile{{QStringLiteral("ФАЙЛ")},
                        QStringLiteral("открыть этот файл истории сразу, как командой «Открыть»")};
+const OptionText kShow{{QStringLiteral("show")},
+                       QStringLiteral("напечатать заголовки: 42 поля под их именами в записи\n"
+                                      "(Version, Symbol, Period...), затем 7 скрытых в hex")};
+const OptionText kJson{{QStringLiteral("json")}, QStringLiteral("вместе с --show: один массив JSON")};
+const OptionText kSet{{QStringLiteral("set")},
+                      QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля\n"
+                                     "каждого файла остаются прежними; --set повторяется"),
+                      QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
+const OptionText kDryRun{{QStringLiteral("dry-run")},
+                         QStringLiteral("вместе с --set: показать, что изменится,\n"
+                                        "ничего не записывая")};
+const QString kFiles = QStringLiteral("ФАЙЛ...");
 
 QString Spelled(const QString& name)
 {
@@ -38,14 +55,24 @@ QStringList Spelled(const OptionText& option)
 
 QString Usage()
 {
-    return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n")
+    const QString set = Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName;
+    return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n"
+                          "               korvane %4 [%5] %6\n"
+                          "               korvane %7 [%7 ...] [%8] %6\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
-             kFile.names.constFirst());
+             kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), kFiles, set,
+             Spelled(kDryRun).constFirst());
 }
 
 QString HelpLine(const QString& names, const QString& description)
 {
-    return QStringLiteral("  ") + names.leftJustified(16) + description + QLatin1Char('\n');
+    constexpr int kColumn = 21;
+    QString lines;
+    const QStringList parts = description.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        lines += QStringLiteral("  ") + (i == 0 ? names : QString()).leftJustified(kColumn) + parts[i]
+                 + QLatin1Char('\n');
+    return lines;
 }
 
 QString HelpText()
@@ -54,8 +81,19 @@ QString HelpText()
            + QStringLiteral("Korvane — редактор заголовка файлов истории MetaTrader: показывает\n"
                             "384 байта заголовка в одном окне и записывает их на место.\n\n")
            + HelpLine(kFile.names.constFirst(), kFile.description)
+           + HelpLine(Spelled(kShow).constFirst() + QLatin1Char(' ') + kFiles, kShow.description)
+           + HelpLine(Spelled(kJson).constFirst(), kJson.description)
+           + HelpLine(Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName, kSet.description)
+           + HelpLine(Spelled(kDryRun).constFirst(), kDryRun.description)
            + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
-           + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description);
+           + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description)
+           + QStringLiteral("\nЗначения для --set пишутся так, как их печатает --show, в любой локали:\n"
+                            "числа с точкой (0.25, 1e-05, inf, nan), лоты в лотах (0.1), списки номером\n"
+                            "или текстом пункта (60 или H1), даты 2005-12-20T00:00:00 или\n"
+                            "«2005-12-20 00:00:00», тексты как есть. Имена полей — без учёта регистра.\n"
+                            "Код возврата: 0 — все файлы показаны, записаны или уже содержали эти\n"
+                            "значения; 1 — хотя бы один файл не показан или не записан; 2 — ошибка\n"
+                            "в командной строке (тогда ни один файл не тронут).\n");
 }
 
 CommandLine Exit(int status, const QString& output, const QString& errors)
@@ -73,6 +111,74 @@ CommandLine Misused(const QString& reason)
     return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
 }
 
+// Absolute, as the file dialog reports a name. Its folder as the system
+// resolves it, links and ".." included: cleaned as text, "LINK/../NAME"
+// would name another file than the shell means. As given when the folder
+// does not exist. Windows itself resolves ".." as text.
+QString FileArgument(const QString& given)
+{
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
+#else
+    const QFileInfo file(QDir::current().absoluteFilePath(given));
+    const QString folder = QDir(file.path()).canonicalPath();
+    return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
+#endif
+}
+
+// An unknown option as the user wrote it: "---" stays "---".
+QString AsTyped(const QStringList& arguments, const QString& unknown)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--"))
+            break;
+        if (argument.startsWith(QStringLiteral("--")) && argument.mid(2).section(QLatin1Char('='), 0, 0) == unknown)
+            return argument.section(QLatin1Char('='), 0, 0);
+    }
+    return Spelled(unknown);
+}
+
+// Why QCommandLineParser refused arguments that hold no unknown option: a
+// value given to an option that takes none, or --set with none.
+QString ValueMisuse(const QStringList& arguments, const QStringList& flags)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--"))
+            break;
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (argument.contains(QLatin1Char('=')) && argument.startsWith(QLatin1Char('-'))
+            && flags.contains(name.mid(name.startsWith(QStringLiteral("--")) ? 2 : 1)))
+            return QStringLiteral("параметр «%1» пишется без значения").arg(name);
+    }
+    return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
+}
+
+// Every --set checked before any file is touched.
+Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
+{
+    using R = Result<std::vector<FieldSetting>>;
+    std::vector<FieldSetting> settings;
+    for (const QString& setting : values) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            return R::Failure(QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «%1»").arg(setting));
+        const QString name = setting.left(equals);
+        const auto field = ScriptFieldIndex(name);
+        if (!field)
+            return R::Failure(field.error().description);
+        for (const FieldSetting& earlier : settings)
+            if (earlier.field == field.value())
+                return R::Failure(QStringLiteral("поле «%1» указано дважды").arg(name));
+        const Result<FieldValue> value = ReadScriptValue(field.value(), setting.mid(equals + 1));
+        if (!value)
+            return R::Failure(value.error());
+        settings.push_back({field.value(), value.value()});
+    }
+    return R::Success(std::move(settings));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -80,14 +186,18 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     const QCommandLineOption help(kHelp.names, kHelp.description);
     const QCommandLineOption version(kVersion.names, kVersion.description);
-    parser.addOption(help);
-    parser.addOption(version);
+    const QCommandLineOption show(kShow.names, kShow.description);
+    const QCommandLineOption json(kJson.names, kJson.description);
+    const QCommandLineOption set(kSet.names, kSet.description, kSet.valueName);
+    const QCommandLineOption dryRun(kDryRun.names, kDryRun.description);
+    for (const QCommandLineOption* option : {&help, &version, &show, &json, &set, &dryRun})
+        parser.addOption(*option);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        // The one other failure: a value given to an option, and ours take none.
         if (unknown.isEmpty())
-            return Misused(QStringLiteral("параметры пишутся без значений"));
-        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(Spelled(unknown.constFirst())));
+            return Misused(ValueMisuse(arguments, help.names() + version.names() + show.names() + json.names()
+                                                      + dryRun.names()));
+        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
         return Exit(0, HelpText(), {});
@@ -95,11 +205,38 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return Exit(0, QStringLiteral("Korvane, версия " KORVANE_VERSION "\n"), {});
 
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(show) && parser.isSet(set))
+        return Misused(QStringLiteral("--show и --set вместе не указываются"));
+    if (parser.isSet(json) && !parser.isSet(show))
+        return Misused(QStringLiteral("--json указывается только вместе с --show"));
+    if (parser.isSet(dryRun) && !parser.isSet(set))
+        return Misused(QStringLiteral("--dry-run указывается только вместе с --set"));
+    if (parser.isSet(show) || parser.isSet(set)) {
+        if (files.isEmpty())
+            return Misused(QStringLiteral("не указан ни один файл"));
+        ScriptCommand script;
+        script.files = files;
+        if (parser.isSet(show)) {
+            script.kind = ScriptCommand::Show;
+            script.json = parser.isSet(json);
+        } else {
+            const auto settings = ReadSettings(parser.values(set));
+            if (!settings)
+                return Misused(settings.error());
+            script.kind = ScriptCommand::Set;
+            script.settings = settings.value();
+            script.dryRun = parser.isSet(dryRun);
+        }
+        CommandLine command = Exit(0, {}, {});
+        command.script = std::move(script);
+        return command;
+    }
+
     if (files.size() > 1)
         return Misused(QStringLiteral("открывается только один файл, а указано %1").arg(files.size()));
     CommandLine command;
     if (!files.isEmpty())
-        command.file = QDir::cleanPath(QDir::current().absoluteFilePath(files.constFirst()));
+        command.file = FileArgument(files.constFirst());
     return command;
 }
 
@@ -108,6 +245,13 @@ int PrintAndExit(const CommandLine& command)
     Print(Stream::Output, command.output);
     Print(Stream::Errors, command.errors);
     return command.exitStatus;
+}
+
+int RunWithoutWindow(const CommandLine& command)
+{
+    if (!command.script)
+        return PrintAndExit(command);
+    return command.script->kind == ScriptCommand::Show ? RunShow(*command.script) : RunSet(*command.script);
 }
 
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
@@ -123,7 +267,12 @@ std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
     };
     if (command.exitStatus != 0 && std::any_of(arguments.cbegin() + 1, arguments.cend(), qtLike))
         return std::nullopt;
-    return PrintAndExit(command);
+    if (!command.script)
+        return PrintAndExit(command);
+    // Never a QGuiApplication: it would load a platform plugin, which needs
+    // a display.
+    QCoreApplication app(argc, argv);
+    return RunWithoutWindow(command);
 }
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptCommands.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,11 +10,13 @@
 namespace korvane {
 
 // What the program was asked for on its command line: the window, with a
-// file to open in it or none, or only a text to print before exiting.
+// file to open in it or none, --show or --set, or only a text to print
+// before exiting.
 struct CommandLine {
     bool startWindow = true;
     std::optional<QString> file;  // made absolute, as the file dialog reports it
-    int exitStatus = 0;           // when no window starts
+    std::optional<ScriptCommand> script;  // runs without a window
+    int exitStatus = 0;           // when no window starts and no script runs
     QString output;               // for standard output
     QString errors;               // for standard error
 };
@@ -24,10 +28,15 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // Prints the command line's texts and returns its exit status.
 int PrintAndExit(const CommandLine& command);
 
+// Runs --show or --set, or prints the command line's texts; returns the
+// exit status.
+int RunWithoutWindow(const CommandLine& command);
+
 // Answers a command line that asks for no window (--help, --version, a
-// misuse) from main's own arguments, before a QApplication, which needs a
-// display, exists; returns the exit status, or nothing when the window or
-// Qt's own options need the QApplication.
+// misuse, --show, --set) from main's own arguments, before a QApplication,
+// which needs a display, exists: --show and --set run under a
+// QCoreApplication only. Returns the exit status, or nothing when the window
+// or Qt's own options need the QApplication.
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[]);
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "HeaderFile.h"
+
 #include <cstdio>
 
 namespace korvane {
@@ -19,8 +21,10 @@ QByteArray PipedBytes(const QString& text)
 QStringList ProgramArguments(int argc, char* argv[])
 {
     QStringList arguments;
+    // A name that is not UTF-8 keeps its bytes, so the file layer refuses it
+    // instead of opening the name it would decode to.
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << FileNameFromBytes(QByteArray(argv[i]));
     return arguments;
 }
 

@@ -13,7 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "after the header are never read or changed.\n"
     "\n"
     "The file manager offers Korvane for *.hst and *.fxt files, and\n"
-    "`korvane FILE` opens a file from the command line.")
+    "`korvane FILE` opens a file from the command line. `korvane --show` and\n"
+    "`korvane --set` print and set header fields of many files from a terminal\n"
+    "or a script, with no window and no display.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 # The modes Debian expects, whatever the umask of whoever builds it.

@@ -89,6 +89,10 @@ QString FieldTooltip(const layout::Field& field)
 
 namespace {
 
+// Twips of the controls' heights: text and date fields, lists.
+constexpr int kTextHeight = 285;
+constexpr int kListHeight = 315;
+
 QLineEdit* MakeText(const ShownField& field, QWidget* panel)
 {
     auto* edit = new QLineEdit(panel);
@@ -189,6 +193,36 @@ void FieldControl::SetLocked(bool locked)
                           [&](LockableComboBox* list) { list->SetLocked(locked); },
                           [](QDateTimeEdit*) {}},  // always editable
                m_widget);
+}
+
+int FieldControl::height() const
+{
+    return Px(std::holds_alternative<LockableComboBox*>(m_widget) ? kListHeight : kTextHeight);
+}
+
+int FieldControl::width(int laidOut) const
+{
+    if (const auto* date = std::get_if<QDateTimeEdit*>(&m_widget))
+        return std::max(laidOut, (*date)->sizeHint().width());
+    return laidOut;
+}
+
+bool FieldControl::takesWheel() const
+{
+    const QWidget* control = widget();
+    if (!control || !control->hasFocus())
+        return false;
+    return std::visit(Overloaded{[](std::monostate) { return false; },
+                                 [](QLineEdit*) { return false; },
+                                 [](LockableComboBox* list) { return !list->IsLocked(); },
+                                 [](QDateTimeEdit*) { return true; }},
+                      m_widget);
+}
+
+void FieldControl::selectForRetyping()
+{
+    if (auto* const* edit = std::get_if<QLineEdit*>(&m_widget))
+        (*edit)->selectAll();
 }
 
 int LabelTextWidth(const QFontMetrics& metrics, const QString& text)

@@ -19,8 +19,9 @@ class LockableComboBox;
 
 // The control that shows one field, and everything that differs by its
 // kind: a text field with its typing limit, a lockable list with its
-// entries, or a date and time picker on the naive clock. Making, reading,
-// showing and locking live here only; the window lays the widget out.
+// entries, or a date and time picker on the naive clock. Making, sizing,
+// reading, showing, locking and the wheel's way live here only; the window
+// places the widget. A plain handle: copies name the same widget.
 class FieldControl {
 public:
     FieldControl() = default;
@@ -29,11 +30,24 @@ public:
 
     QWidget* widget() const;
 
+    // In pixels: a list stands taller than a text or date field, and a date
+    // field widens beyond `laidOut` where its date and time to the second
+    // need more room.
+    int height() const;
+    int width(int laidOut) const;
+
     FieldValue Value() const;
     // Shows `value`; a value of another kind than the control's is skipped.
     void Show(const FieldValue& value);
     // Read-only state of a text field or list; a date field has none.
     void SetLocked(bool locked);
+
+    // Whether a wheel turn over the control changes its value rather than
+    // scrolling the form: only with the focus, and only a date field or an
+    // unlocked list (a text field never takes the wheel).
+    bool takesWheel() const;
+    // Selects a text field's whole text, so that typing replaces it.
+    void selectForRetyping();
 
 private:
     std::variant<std::monostate, QLineEdit*, LockableComboBox*, QDateTimeEdit*> m_widget;

@@ -1,8 +1,8 @@
 #include "LockableComboBox.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
+#include "UserInput.h"
+
+#include <QEvent>
 
 namespace korvane {
 
@@ -12,55 +12,16 @@ void LockableComboBox::showPopup()
         QComboBox::showPopup();
 }
 
-// While locked, every input event is left to the parent, so a locked list
-// never changes and never swallows a wheel turn meant for the panels.
-
-void LockableComboBox::mousePressEvent(QMouseEvent* event)
+// While locked, every mouse, key and wheel event is left to the parent, so
+// a locked list never changes and never swallows a wheel turn meant for the
+// panels; Tab still moves on, from the parent.
+bool LockableComboBox::event(QEvent* event)
 {
-    if (m_locked)
+    if (m_locked && IsUserInput(event->type())) {
         event->ignore();
-    else
-        QComboBox::mousePressEvent(event);
-}
-
-void LockableComboBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::mouseReleaseEvent(event);
-}
-
-void LockableComboBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::mouseDoubleClickEvent(event);
-}
-
-void LockableComboBox::keyPressEvent(QKeyEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::keyPressEvent(event);
-}
-
-void LockableComboBox::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::keyReleaseEvent(event);
-}
-
-void LockableComboBox::wheelEvent(QWheelEvent* event)
-{
-    if (m_locked)
-        event->ignore();
-    else
-        QComboBox::wheelEvent(event);
+        return false;
+    }
+    return QComboBox::event(event);
 }
 
 }  // namespace korvane

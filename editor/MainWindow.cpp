@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ApplyCommand.h"
 #include "FillCollect.h"
 #include "HeaderFile.h"
 #include "QtPrompts.h"
@@ -16,12 +17,12 @@
 #include <QMimeData>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace korvane {
 
@@ -36,18 +37,8 @@ constexpr int kPanelHeight = 7935;
 constexpr int kLabelX = 120;
 constexpr int kLabelHeight = 255;
 constexpr int kLabelGap = 4;  // pixels kept free between a label's text and its field
-constexpr int kTextHeight = 285;  // text and date fields
-constexpr int kListHeight = 315;
 constexpr int kScrollX = 8400;
 constexpr int kScrollWidth = 255;
-
-constexpr int Px(int twips) { return twips / 15; }
-constexpr int Twips(int px) { return px * 15; }
-
-int HeightOf(ControlKind kind)
-{
-    return kind == ControlKind::List ? kListHeight : kTextHeight;
-}
 
 const QString kAboutText = QStringLiteral(
     "Программа Korvane является редактором файлов истории программы MetaTrader"
@@ -130,7 +121,6 @@ void MainWindow::BuildPanels(QWidget* client)
     for (int i = 0; i < kShownFieldCount; ++i) {
         const ShownField& field = kShownFields[i];
         QFrame* panel = m_panels[int(field.panel)];
-        const ControlKind kind = ControlKindOf(field.kind);
 
         // The label first, so that a long one runs under its field.
         QLabel* label = nullptr;
@@ -152,15 +142,12 @@ void MainWindow::BuildPanels(QWidget* client)
         }
 
         m_controls[i] = FieldControl(field, panel);
-        QWidget* control = m_controls[i].widget();
-        int width = Px(field.width);
-        if (kind == ControlKind::Date)  // date and time to the second need more room
-            width = std::max(width, control->sizeHint().width());
-        control->setGeometry(Px(kFieldRight) - width, Px(field.y), width, Px(HeightOf(kind)));
-        if (kind != ControlKind::Text)
-            control->installEventFilter(router);
+        const FieldControl& shown = m_controls[i];
+        const int width = shown.width(Px(field.width));
+        shown.widget()->setGeometry(Px(kFieldRight) - width, Px(field.y), width, shown.height());
+        router->Watch(shown);
         if (label)
-            label->setBuddy(control);
+            label->setBuddy(shown.widget());
     }
 }
 
@@ -180,8 +167,10 @@ void MainWindow::BuildMenus()
     QAction* open = add("mnuFOpen", QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O));
     m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
+    m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
     m_save->setEnabled(false);
     m_saveAs->setEnabled(false);
+    m_apply->setEnabled(false);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
     QAction* exit = add("mnuFExit", QStringLiteral("Выход"), {});
 
@@ -191,6 +180,7 @@ void MainWindow::BuildMenus()
     connect(open, &QAction::triggered, this, &MainWindow::Open);
     connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
     connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
+    connect(m_apply, &QAction::triggered, this, &MainWindow::ApplyToFiles);
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
@@ -221,7 +211,13 @@ std::optional<QString> DroppedFile(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
         return std::nullopt;
-    return mime->urls().first().toLocalFile();
+    const QUrl url = mime->urls().first();
+#ifndef Q_OS_WIN
+    // The bytes the URL names the file by, not what they decode to.
+    if (url.host().isEmpty())
+        return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
 }
 
 }  // namespace
@@ -317,15 +313,17 @@ void MainWindow::OpenFile(const QString& path)
     // file before it.
     m_targetFile = path;
     const Result<Done, LoadFailure> loaded = LoadHeader(path);
-    m_loadError = loaded ? QString() : loaded.error().reason;
     if (!loaded) {
-        // The message keeps its fixed text; the details say what went wrong.
-        m_prompts->Inform(QStringLiteral("Не удалось загрузить файл! ") + m_loadError, loaded.error().details);
+        // The message keeps its fixed text, naming a cause only for a bad
+        // structure; the details say what went wrong.
+        const QString cause = loaded.error().badStructure ? kBadStructure : QString();
+        m_prompts->Inform(QStringLiteral("Не удалось загрузить файл! ") + cause, loaded.error().details);
         return;
     }
     SetFieldsLocked(false);
     m_save->setEnabled(true);
     m_saveAs->setEnabled(true);
+    m_apply->setEnabled(true);
 }
 
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
@@ -333,10 +331,10 @@ Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path
     using R = Result<Done, LoadFailure>;
     const Result<HistoryHeader, ReadFailure> read = ReadHeaderFile(path);
     if (!read)
-        return R::Failure({QString(), read.error().description});
+        return R::Failure({false, read.error().description});
     FieldValues values;
     if (const FieldStatus filled = FillFields(read.value(), values); !filled)
-        return R::Failure({filled.error().reason, filled.error().description});
+        return R::Failure({filled.error().badStructure, filled.error().description});
     m_header = read.value();
     ShowValues(values);
     return R::Success({});
@@ -348,10 +346,18 @@ void MainWindow::SaveHeader()
     // the write then puts into the file.
     HistoryHeader toWrite = m_header;
     const FieldStatus collected = CollectFields(ControlValues(), toWrite);
+    // The target's header is read once, for a save that can happen: the
+    // confirmation's details compare with what this read found, and the
+    // write then acts on the file the confirmation described, or none.
+    std::optional<Result<HistoryHeader, ReadFailure>> inFile;
+    SeenFile seen;
+    if (collected)
+        inFile = ReadHeaderFile(m_targetFile, &seen);
     const QString question = QStringLiteral("Сделанные изменения будут внесены в файл ")
                              + QDir::toNativeSeparators(m_targetFile)
                              + QStringLiteral(". Корректность данных не проверяется. Продолжить?");
-    if (!m_prompts->Confirm(question, DescribeSave(m_targetFile, collected, toWrite)))
+    const QString details = inFile ? DescribeSave(*inFile, toWrite) : DescribeRefusedSave(collected.error());
+    if (!m_prompts->Confirm(question, details))
         return;
 
     const QString failed = QStringLiteral("При сохранении произошла ошибка: ");
@@ -359,10 +365,10 @@ void MainWindow::SaveHeader()
         m_prompts->Inform(failed + collected.error().description, {});
         const int field = collected.error().field;
         if (field >= 0 && field < kShownFieldCount)
-            PointAt(m_controls[field].widget());
+            PointAt(m_controls[field]);
         return;
     }
-    if (const Status written = WriteHeaderFile(m_targetFile, toWrite); !written) {
+    if (const Status written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
         m_prompts->Inform(failed + written.error(), {});
         return;
     }
@@ -378,14 +384,22 @@ void MainWindow::SaveAs()
     SaveHeader();
 }
 
+void MainWindow::ApplyToFiles()
+{
+    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_header, ControlValues(), m_targetFile);
+    if (end.failedField >= 0 && end.failedField < kShownFieldCount)
+        PointAt(m_controls[end.failedField]);
+    if (end.header)
+        m_header = *end.header;
+}
+
 // Puts the user on a field that needs mending: in view, focused, its text
 // selected for retyping.
-void MainWindow::PointAt(QWidget* field)
+void MainWindow::PointAt(FieldControl& field)
 {
-    BringIntoView(field);
-    field->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->selectAll();
+    BringIntoView(field.widget());
+    field.widget()->setFocus(Qt::OtherFocusReason);
+    field.selectForRetyping();
 }
 
 void MainWindow::About()

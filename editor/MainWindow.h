@@ -31,9 +31,6 @@ public:
 
     const HistoryHeader& Header() const { return m_header; }
     const QString& TargetFile() const { return m_targetFile; }
-    // What the last Open's failure message showed after its fixed text:
-    // "Некорректная структура файла.", or empty (also after a success).
-    const QString& LoadError() const { return m_loadError; }
 
     // The 42 controls' values, in the order of kShownFields.
     FieldValues ControlValues() const;
@@ -42,10 +39,11 @@ public:
     // Read-only state of every text field and list; date fields have none.
     void SetFieldsLocked(bool locked);
 
-    // Why a load failed: the reason the message shows after its fixed text
-    // (see LoadError) and the details that say what went wrong.
+    // Why a load failed: whether the header's structure is wrong, which
+    // the message names after its fixed text, and the details that say
+    // what went wrong.
     struct LoadFailure {
-        QString reason;
+        bool badStructure = false;
         QString details;
     };
     // Reads and shows the header of `path`. All or nothing: on failure the
@@ -61,6 +59,8 @@ public:
     // Open with a file already chosen, as a drop onto the window does.
     void OpenFile(const QString& path);
     void SaveAs();
+    // «Применить к файлам...»: the edited fields into other files (ApplyCommand.h).
+    void ApplyToFiles();
     void About();
 
 protected:
@@ -75,20 +75,20 @@ private:
     void FitToClientHeight(int height);
     void ScrollPanels(int value);
     void BringIntoView(QWidget* field);
-    void PointAt(QWidget* field);
+    void PointAt(FieldControl& field);
 
     std::unique_ptr<Prompts> m_ownPrompts;
     Prompts* m_prompts;
 
     HistoryHeader m_header;
     QString m_targetFile;
-    QString m_loadError;
 
     std::array<FieldControl, kShownFieldCount> m_controls{};
     std::array<QFrame*, 2> m_panels{};
     QScrollBar* m_scroll = nullptr;
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
+    QAction* m_apply = nullptr;
 };
 
 }  // namespace korvane

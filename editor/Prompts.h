@@ -1,10 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace korvane {
+
+// What the user sees of work that runs off the window's thread. Both calls
+// come from the working thread.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void Done(int count) = 0;    // items finished so far
+    virtual bool Cancelled() const = 0;  // the user asked to stop
+};
 
 // Everything the commands ask or tell the user, so that the commands can be
 // driven without a modal dialog blocking them. Every box is titled "Korvane";
@@ -17,11 +28,23 @@ public:
     // the user cancels. With `mayNotExist` the user may name a new file.
     virtual std::optional<QString> ChooseFile(bool mayNotExist) = 0;
 
+    // The full names of existing files chosen together in an open-file
+    // dialog titled `title` that starts in `folder`; none when the user cancels.
+    virtual QStringList ChooseFiles(const QString& title, const QString& folder) = 0;
+
     // A Yes/No question with the exclamation icon; true only for Yes.
     virtual bool Confirm(const QString& text, const QString& details) = 0;
 
     // A message with an OK button and no icon.
     virtual void Inform(const QString& text, const QString& details) = 0;
+
+    // A message with an OK button and the information or exclamation icon.
+    enum class Icon { Information, Warning };
+    virtual void Report(Icon icon, const QString& text, const QString& details) = 0;
+
+    // Progress through `total` items, shown once the work has taken half a
+    // second, with a button to cancel; it goes when the returned object does.
+    virtual std::unique_ptr<Progress> ShowProgress(const QString& text, int total) = 0;
 };
 
 }  // namespace korvane

@@ -1,10 +1,18 @@
 #include "QtPrompts.h"
 
+#include "QtProgress.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -20,6 +28,20 @@ void Prepare(QMessageBox& box, const QString& text, const QString& details)
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box.setDetailedText(details);
+    // Details that list files: a path to a line, the box as wide as the
+    // longest needs, up to most of the screen, and scrolled beyond that.
+    if (auto* edit = box.findChild<QTextEdit*>()) {
+        edit->setLineWrapMode(QTextEdit::NoWrap);
+        int widest = 0;
+        for (const QString& line : details.split(QLatin1Char('\n')))
+            widest = std::max(widest, edit->fontMetrics().horizontalAdvance(line));
+        // The text, its margins, the frame, and a vertical scroll bar beside a long list.
+        const int needed = widest + int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth()
+                           + edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
+        const QScreen* screen = box.screen();
+        const int room = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+        edit->setMinimumWidth(std::min(needed, room));
+    }
 }
 
 // Destroys a closed file dialog once the window has been drawn again. The
@@ -48,18 +70,33 @@ std::optional<QString> QtPrompts::ChooseFile(bool mayNotExist)
 {
     delete m_closedDialog;  // one the window has not repainted since: its history goes first
     auto* dialog = new QFileDialog(m_window, QStringLiteral("Выберите файл для перезаписи"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList chosen = Choose(dialog);
+    return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
+}
+
+QStringList QtPrompts::ChooseFiles(const QString& title, const QString& folder)
+{
+    delete m_closedDialog;
+    auto* dialog = new QFileDialog(m_window, title, folder);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return Choose(dialog);
+}
+
+// Runs an open-file dialog; the names chosen, or none when cancelled.
+QStringList QtPrompts::Choose(QFileDialog* dialog)
+{
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // dates and sizes of the list
     const bool accepted = dialog->exec() == QDialog::Accepted;
-    const QStringList chosen = dialog->selectedFiles();
-    if (!accepted || chosen.isEmpty() || !m_window) {
+    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+    if (chosen.isEmpty() || !m_window) {
         delete dialog;
-        return accepted && !chosen.isEmpty() ? std::optional(chosen.constFirst()) : std::nullopt;
+        return chosen;
     }
     new DisposeAfterRepaint(dialog, m_window);
     m_closedDialog = dialog;
-    return chosen.constFirst();
+    return chosen;
 }
 
 bool QtPrompts::Confirm(const QString& text, const QString& details)
@@ -79,6 +116,19 @@ void QtPrompts::Inform(const QString& text, const QString& details)
     QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, m_window);
     Prepare(box, text, details);
     box.exec();
+}
+
+void QtPrompts::Report(Icon icon, const QString& text, const QString& details)
+{
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information, kTitle, text,
+                    QMessageBox::Ok, m_window);
+    Prepare(box, text, details);
+    box.exec();
+}
+
+std::unique_ptr<Progress> QtPrompts::ShowProgress(const QString& text, int total)
+{
+    return std::make_unique<QtProgress>(m_window, text, total);
 }
 
 }  // namespace korvane

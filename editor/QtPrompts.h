@@ -16,10 +16,15 @@ public:
     explicit QtPrompts(QWidget* window) : m_window(window) {}
 
     std::optional<QString> ChooseFile(bool mayNotExist) override;
+    QStringList ChooseFiles(const QString& title, const QString& folder) override;
     bool Confirm(const QString& text, const QString& details) override;
     void Inform(const QString& text, const QString& details) override;
+    void Report(Icon icon, const QString& text, const QString& details) override;
+    std::unique_ptr<Progress> ShowProgress(const QString& text, int total) override;
 
 private:
+    QStringList Choose(QFileDialog* dialog);
+
     QWidget* m_window;
     QPointer<QFileDialog> m_closedDialog;  // chosen from, kept until the window repaints
 };

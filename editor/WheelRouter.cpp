@@ -1,31 +1,22 @@
 #include "WheelRouter.h"
 
-#include "LockableComboBox.h"
-
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace korvane {
 
-namespace {
-
-bool TakesWheel(QObject* watched)
+void WheelRouter::Watch(const FieldControl& field)
 {
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !widget->hasFocus())
-        return false;
-    if (const auto* list = qobject_cast<LockableComboBox*>(watched))
-        return !list->IsLocked();
-    return qobject_cast<QDateTimeEdit*>(watched) != nullptr;
+    m_fields.insert(field.widget(), field);
+    field.widget()->installEventFilter(this);
 }
-
-}  // namespace
 
 bool WheelRouter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel || TakesWheel(watched))
+    if (event->type() != QEvent::Wheel)
+        return QObject::eventFilter(watched, event);
+    if (const auto field = m_fields.constFind(watched); field != m_fields.cend() && field->takesWheel())
         return QObject::eventFilter(watched, event);
 
     auto* wheel = static_cast<QWheelEvent*>(event);

@@ -36,38 +36,66 @@ QStringEncoder AnsiEncoder() { return QStringEncoder(kCodePage); }
 QStringDecoder AnsiDecoder() { return QStringDecoder(kCodePage); }
 #endif
 
+// Qt refuses a number too close to zero for a real just as it refuses
+// letters, with a zero value. Such a text is well formed, so it reads (as
+// zero) once its nonzero digits are made zeros, while a text that is no
+// number stays unreadable.
+bool Underflows(const QLocale& locale, const QString& text)
+{
+    QString zeroed = text;
+    bool nonzero = false;
+    for (QChar& c : zeroed) {
+        if (c.isDigit() && c.digitValue() > 0) {
+            c = QChar(c.unicode() - c.digitValue());  // the zero of the same script
+            nonzero = true;
+        }
+    }
+    bool ok = false;
+    locale.toDouble(zeroed, &ok);
+    return nonzero && ok;
+}
+
 }  // namespace
 
-QString IntegerText(std::int32_t value)
+QString IntegerText(std::int32_t value, NumberForm form)
 {
-    return UserLocale().toString(value);
+    return (form == NumberForm::C ? CLocale() : UserLocale()).toString(value);
 }
 
-QString RealText(double value)
+QString RealText(double value, NumberForm form)
 {
-    return UserLocale().toString(value, 'g', 15);
+    if (form == NumberForm::User)
+        return UserLocale().toString(value, 'g', 15);
+    // Qt writes -0.0 as "0", which reads back as another double; JSON
+    // readers take "-0" for the integer 0.
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0.0");
+    return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString LotText(std::int32_t hundredths)
+QString LotText(std::int32_t hundredths, NumberForm form)
 {
-    return RealText(hundredths / 100.0);
+    return RealText(hundredths / 100.0, form);
 }
 
-ParsedNumber ParseNumber(const QString& text)
+ParsedNumber ParseNumber(const QString& text, NumberForm form)
 {
     const QString trimmed = text.trimmed();
-    const QLocale user = UserLocale();
-    bool ok = false;
-    double value = user.toDouble(trimmed, &ok);
+    const QLocale user = form == NumberForm::C ? CLocale() : UserLocale();
     // The C form only where a point cannot be the locale's grouping: in
     // de_DE "1.000" means a thousand, so it is refused, never read as 1.
     const QString point = QStringLiteral(".");
-    if (!ok && !std::isinf(value) && user.decimalPoint() != point && user.groupSeparator() != point)
+    const bool alsoC = user.decimalPoint() != point && user.groupSeparator() != point;
+    bool ok = false;
+    double value = user.toDouble(trimmed, &ok);
+    if (!ok && !std::isinf(value) && alsoC)
         value = CLocale().toDouble(trimmed, &ok);
     if (ok)
         return {ParsedNumber::Ok, value};
     if (std::isinf(value))  // Qt's sign of an overflow
         return {ParsedNumber::Overflow, value};
+    if (Underflows(user, trimmed) || (alsoC && Underflows(CLocale(), trimmed)))
+        return {ParsedNumber::Underflow, 0};
     return {ParsedNumber::NotANumber, 0};
 }
 
@@ -88,10 +116,11 @@ QString DecodeText(std::span<const std::uint8_t> bytes)
     return decoder.decode(shown);
 }
 
-void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
+bool EncodeText(const QString& text, std::span<std::uint8_t> bytes)
 {
     QStringEncoder encoder = AnsiEncoder();
     std::size_t used = 0;
+    bool held = true;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
@@ -101,6 +130,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         if (encoder.hasError() || encoded.isEmpty() || (encoded.contains('?') && text[i] != u'?')) {
             encoded = QByteArrayLiteral("?");
             encoder = AnsiEncoder();  // the error flag outlives resetState()
+            held = false;
         }
         if (used + std::size_t(encoded.size()) > bytes.size())
             break;
@@ -109,6 +139,7 @@ void EncodeText(const QString& text, std::span<std::uint8_t> bytes)
         i += length;
     }
     std::fill(bytes.begin() + std::ptrdiff_t(used), bytes.end(), std::uint8_t(' '));
+    return held;
 }
 
 QDateTime Epoch()

@@ -11,13 +11,21 @@
 
 namespace korvane {
 
-// Numbers in the user's locale (QLocale()), never with group separators.
-QString IntegerText(std::int32_t value);
-QString RealText(double value);  // general form, at most 15 significant digits
-QString LotText(std::int32_t hundredths);
+// How numbers are written and read. User: the user's locale (QLocale()),
+// reals with at most 15 significant digits, as the window shows them. C: the
+// C locale whatever the user's, reals in the shortest form that reads back
+// to the same double, as scripts read and write them. Neither uses group
+// separators.
+enum class NumberForm { User, C };
 
+QString IntegerText(std::int32_t value, NumberForm form = NumberForm::User);
+QString RealText(double value, NumberForm form = NumberForm::User);
+QString LotText(std::int32_t hundredths, NumberForm form = NumberForm::User);
+
+// Overflow: beyond the largest real; Underflow: nearer zero than the
+// smallest one (1e-400), which would otherwise be stored as 0.
 struct ParsedNumber {
-    enum Status { Ok, NotANumber, Overflow } status;
+    enum Status { Ok, NotANumber, Overflow, Underflow } status;
     double value = 0;
 };
 
@@ -25,7 +33,8 @@ struct ParsedNumber {
 // spaces. Where the locale's decimal separator is not a point and a point is
 // not its group separator either, the C form (0.00001, 1e-5) is accepted too. Group separators are refused rather than
 // guessed at, so "1,000" never turns into 1000 or 1 behind the user's back.
-ParsedNumber ParseNumber(const QString& text);
+// NumberForm::C reads the C form only.
+ParsedNumber ParseNumber(const QString& text, NumberForm form = NumberForm::User);
 
 // A real rounded to the nearest integer, ties to even (2.5 -> 2, 3.5 -> 4),
 // when that fits an int32.
@@ -38,9 +47,9 @@ RoundedInteger RoundToInt32(double value);
 // 8-bit text in the ANSI code page: Windows-1251 where the platform has none.
 // Decoding stops before the first NUL byte. Encoding cuts to the field's
 // width on a character boundary, writes '?' for a character the code page
-// cannot hold, and pads with spaces.
+// cannot hold, and pads with spaces; returns false when it wrote such a '?'.
 QString DecodeText(std::span<const std::uint8_t> bytes);
-void EncodeText(const QString& text, std::span<std::uint8_t> bytes);
+bool EncodeText(const QString& text, std::span<std::uint8_t> bytes);
 
 // Dates are seconds since 1970-01-01 00:00:00 on a naive clock; they are
 // handled as Qt::UTC so that no time zone or daylight-saving rule applies.

@@ -45,9 +45,9 @@ QString Quoted(const QString& text)
     return QStringLiteral("«%1»").arg(text);
 }
 
-FieldError Failure(int index, const QString& what, const QString& reason = {})
+FieldError Failure(int index, const QString& what, bool badStructure = false)
 {
-    return {index, reason, Quoted(FieldName(kShownFields[index])) + QStringLiteral(": ") + what};
+    return {index, badStructure, Quoted(FieldName(kShownFields[index])) + QStringLiteral(": ") + what};
 }
 
 using FillResult = Result<FieldValue, FieldError>;
@@ -60,22 +60,21 @@ FillResult FillList(int index, std::int32_t stored, int entryCount)
 }
 
 // The value filling shows for one field, or why it cannot be shown.
-FillResult FillOne(const H& header, int index)
+FillResult FillOne(const H& header, int index, NumberForm form = NumberForm::User)
 {
     const ShownField& f = kShownFields[index];
     switch (f.kind) {
-    case ValueKind::Integer: return FillResult::Success(IntegerText(IntOf(header, f)));
-    case ValueKind::Real: return FillResult::Success(RealText(RealOf(header, f)));
-    case ValueKind::Lot: return FillResult::Success(LotText(IntOf(header, f)));
+    case ValueKind::Integer: return FillResult::Success(IntegerText(IntOf(header, f), form));
+    case ValueKind::Real: return FillResult::Success(RealText(RealOf(header, f), form));
+    case ValueKind::Lot: return FillResult::Success(LotText(IntOf(header, f), form));
     case ValueKind::Text: return FillResult::Success(DecodeText(BytesOf(header, f)));
     case ValueKind::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
     case ValueKind::Period: {
         const std::int32_t minutes = IntOf(header, f);
-        const Result<int> position = ShowPeriod(minutes);
+        const std::optional<int> position = PeriodPosition(minutes);
         if (!position)
-            return FillResult::Failure(
-                Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), position.error()));
-        return FillResult::Success(position.value());
+            return FillResult::Failure(Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), true));
+        return FillResult::Success(*position);
     }
     case ValueKind::Date: {
         const std::int32_t seconds = IntOf(header, f);
@@ -87,9 +86,9 @@ FillResult FillOne(const H& header, int index)
     return FillResult::Failure(Failure(index, QString()));
 }
 
-QString RangeText(double low, double high, int decimals)
+QString RangeText(double low, double high, int decimals, NumberForm form)
 {
-    QLocale locale;
+    QLocale locale = form == NumberForm::C ? QLocale::c() : QLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     auto number = [&](double v) {
         return QString(locale.toString(v, 'f', decimals)).replace(QLatin1Char('-'), QChar(0x2212));
@@ -100,15 +99,15 @@ QString RangeText(double low, double high, int decimals)
 constexpr double kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr double kIntMax = std::numeric_limits<std::int32_t>::max();
 
-FieldStatus CollectNumber(const QString& text, int index, H& header)
+FieldStatus CollectNumber(const QString& text, int index, H& header, NumberForm form)
 {
     const ShownField& f = kShownFields[index];
-    const ParsedNumber number = ParseNumber(text);
+    const ParsedNumber number = ParseNumber(text, form);
     const QString quoted = Quoted(text);
     if (number.status == ParsedNumber::NotANumber
         || (f.kind != ValueKind::Real && std::isnan(number.value)))
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — не число")));
-    if (number.status == ParsedNumber::Overflow)
+    if (number.status == ParsedNumber::Overflow || number.status == ParsedNumber::Underflow)
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — вне диапазона вещественных чисел")));
 
     if (f.kind == ValueKind::Real) {
@@ -118,7 +117,8 @@ FieldStatus CollectNumber(const QString& text, int index, H& header)
     const bool lot = f.kind == ValueKind::Lot;
     const RoundedInteger rounded = RoundToInt32(lot ? number.value * 100 : number.value);
     if (!rounded.fits) {
-        const QString range = lot ? RangeText(kIntMin / 100, kIntMax / 100, 2) : RangeText(kIntMin, kIntMax, 0);
+        const QString range =
+            lot ? RangeText(kIntMin / 100, kIntMax / 100, 2, form) : RangeText(kIntMin, kIntMax, 0, form);
         return FieldStatus::Failure(Failure(index, quoted + QStringLiteral(" — ") + range));
     }
     IntOf(header, f) = rounded.value;
@@ -139,13 +139,13 @@ FieldStatus CollectDate(const QDateTime& value, int index, H& header)
     return FieldStatus::Success({});
 }
 
-FieldStatus CollectOne(const FieldValue& value, int index, H& header)
+FieldStatus CollectOne(const FieldValue& value, int index, H& header, NumberForm form)
 {
     const ShownField& f = kShownFields[index];
     switch (f.kind) {
     case ValueKind::Integer:
     case ValueKind::Real:
-    case ValueKind::Lot: return CollectNumber(std::get<QString>(value), index, header);
+    case ValueKind::Lot: return CollectNumber(std::get<QString>(value), index, header, form);
     case ValueKind::Text: EncodeText(std::get<QString>(value), BytesOf(header, f)); break;
     case ValueKind::List: IntOf(header, f) = std::get<int>(value); break;
     case ValueKind::Period: IntOf(header, f) = ReadPeriod(std::get<int>(value)); break;
@@ -191,12 +191,12 @@ QString DisplayText(const HistoryHeader& header, int index)
     return {};
 }
 
-Result<int> ShowPeriod(int minutes)
+std::optional<int> PeriodPosition(int minutes)
 {
     for (std::size_t i = 0; i < kPeriodMinutes.size(); ++i)
         if (kPeriodMinutes[i] == minutes)
-            return Result<int>::Success(int(i));
-    return Result<int>::Failure(kBadStructure);
+            return int(i);
+    return std::nullopt;
 }
 
 int ReadPeriod(int position)
@@ -219,16 +219,30 @@ FieldStatus FillFields(const HistoryHeader& header, FieldValues& values)
     return FieldStatus::Success({});
 }
 
+Result<FieldValue, FieldError> FillField(const HistoryHeader& header, int index, NumberForm form)
+{
+    return FillOne(header, index, form);
+}
+
+FieldStatus CollectField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form)
+{
+    // A value left as filling showed it keeps its stored bytes: the shown
+    // form cannot carry every real or every byte of a text.
+    const FillResult shown = FillOne(header, index, form);
+    if (shown && shown.value() == value)
+        return FieldStatus::Success({});
+    return CollectOne(value, index, header, form);
+}
+
 FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header)
 {
     HistoryHeader collected = header;
     for (int i = 0; i < kShownFieldCount; ++i) {
-        // A value the user left as filling showed it keeps its stored bytes:
-        // the shown form cannot carry every real or every byte of a text.
+        // Compared with `header`, as filled, not with fields collected before.
         const FillResult shown = FillOne(header, i);
         if (shown && shown.value() == values[i])
             continue;
-        if (FieldStatus one = CollectOne(values[i], i, collected); !one)
+        if (FieldStatus one = CollectOne(values[i], i, collected, NumberForm::User); !one)
             return one;
     }
     header = collected;

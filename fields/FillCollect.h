@@ -1,18 +1,21 @@
 #pragma once
 
+#include "Conversions.h"
 #include "FieldValues.h"
 #include "HistoryHeader.h"
 #include "Result.h"
 
 #include <QString>
 
+#include <optional>
+
 namespace korvane {
 
 // Why filling or collecting stopped, and at which shown field.
 struct FieldError {
-    int field = -1;      // index into kShownFields
-    QString reason;      // for a load: "Некорректная структура файла." or empty
-    QString description; // for the user: names the field, the value and what is wrong
+    int field = -1;            // index into kShownFields
+    bool badStructure = false; // filling met a period the period list does not have
+    QString description;       // for the user: names the field, the value and what is wrong
 };
 
 using FieldStatus = Result<Done, FieldError>;
@@ -27,9 +30,17 @@ FieldStatus FillFields(const HistoryHeader& header, FieldValues& values);
 // On failure `header` is left as it was.
 FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header);
 
-// Period list position for a period in minutes; fails with
-// "Некорректная структура файла." for minutes not in the period table.
-Result<int> ShowPeriod(int minutes);
+// One shown field as filling gives it, numbers written in `form`, or why no
+// control can show it.
+Result<FieldValue, FieldError> FillField(const HistoryHeader& header, int index, NumberForm form);
+
+// Collects one value into its shown field by CollectFields' rules, numbers
+// read in `form`; on failure `header` is left as it was.
+FieldStatus CollectField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form);
+
+// Period list position for a period in minutes; none for minutes not in the
+// period table.
+std::optional<int> PeriodPosition(int minutes);
 
 // Minutes of a period list position; 0 when the position is none of the list's.
 int ReadPeriod(int position);
@@ -43,6 +54,7 @@ QString FieldName(const ShownField& field);
 // show appears as its stored number.
 QString DisplayText(const HistoryHeader& header, int index);
 
+// What a failed load says of a header whose fill failed with badStructure.
 inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");
 
 }  // namespace korvane

@@ -3,7 +3,6 @@
 #include "Conversions.h"
 #include "FillCollect.h"
 #include "HeaderCodec.h"
-#include "HeaderFile.h"
 
 #include <QLocale>
 
@@ -62,12 +61,8 @@ QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& af
     return lines;
 }
 
-QString DescribeSave(const QString& target, const FieldStatus& collected, const HistoryHeader& toWrite)
+QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const HistoryHeader& toWrite)
 {
-    if (!collected)
-        return QStringLiteral("Сохранение не состоится: %1").arg(collected.error().description);
-
-    const Result<HistoryHeader, ReadFailure> inFile = ReadHeaderFile(target);
     if (!inFile) {
         const ReadFailure& failure = inFile.error();
         switch (failure.kind) {
@@ -88,6 +83,11 @@ QString DescribeSave(const QString& target, const FieldStatus& collected, const 
     if (changes.isEmpty())
         return QStringLiteral("Ни одно поле файла не изменится.");
     return QStringLiteral("Изменится в файле:\n") + changes.join(QLatin1Char('\n'));
+}
+
+QString DescribeRefusedSave(const FieldError& failure)
+{
+    return QStringLiteral("Сохранение не состоится: %1").arg(failure.description);
 }
 
 }  // namespace korvane

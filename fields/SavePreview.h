@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FillCollect.h"
+#include "HeaderFile.h"
 #include "HistoryHeader.h"
 
 #include <QString>
@@ -12,10 +13,14 @@ namespace korvane {
 // «Спрэд: 2 → 5» for a shown field, «скрытые байты 320–383» for opaque ones.
 QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& after);
 
-// What a save would do to `target`, for the save confirmation's details:
-// `collected` is the outcome of collecting the shown values into `toWrite`,
-// the header the save is about to write. Reads only the target's first 384
-// bytes and changes nothing.
-QString DescribeSave(const QString& target, const FieldStatus& collected, const HistoryHeader& toWrite);
+// What a save of `toWrite` would do to its target, for the save
+// confirmation's details, from the target's header as the save read it
+// (or why it could not): the fields that change, or that the file will be
+// created or lengthened.
+QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const HistoryHeader& toWrite);
+
+// The same details for a save that cannot happen, since a shown value did
+// not collect.
+QString DescribeRefusedSave(const FieldError& failure);
 
 }  // namespace korvane

@@ -20,7 +20,7 @@ enum class ControlKind { Text, List, Date };
 enum class Panel { Left, Right };  // Frame1, Frame2
 
 struct ShownField {
-    int row;                  // the header field's index in layout::kFields
+    int layoutIndex;          // the header field's index in layout::kFields
     ValueKind kind;
     const char* control;      // the control's objectName
     Panel panel;
@@ -35,6 +35,10 @@ struct ShownField {
 
 // The right edge of every field inside its panel.
 inline constexpr int kFieldRight = 4095;
+
+// Twips to pixels and back.
+constexpr int Px(int twips) { return twips / 15; }
+constexpr int Twips(int px) { return px * 15; }
 
 namespace entries {
 inline constexpr const char* kPeriod[] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1", "MN1"};
@@ -51,14 +55,14 @@ inline constexpr const char* kComissRange[] = {"За лот", "За сделку
 inline constexpr std::array<int, 9> kPeriodMinutes = {1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
 
 namespace shown {
-// The layout row of a header field named in layout::kFields; a name that is
-// not there stops the build.
-consteval int Row(std::string_view member)
+// The index in layout::kFields of the header field named `member`; a name
+// that is not there stops the build.
+consteval int LayoutIndex(std::string_view member)
 {
-    const int row = layout::IndexOf(member);
-    if (row < 0)
+    const int index = layout::IndexOf(member);
+    if (index < 0)
         throw "no such header field";
-    return row;
+    return index;
 }
 
 using enum ValueKind;
@@ -68,49 +72,49 @@ constexpr Panel R = Panel::Right;
 constexpr int kLeftW = 1335, kRightW = 975;
 
 inline constexpr ShownField kFields[] = {
-    // layout row, kind, control, panel, y, label control, label, label width, width, max, entries
-    {Row("Version"), Integer, "txtMVersion", L, 240, "lblMain", "Версия", 735, kLeftW, 12, {}},
-    {Row("Copyright"), Text, "txtMCopyright", L, 600, "Label1", "Копирайт", 735, 2775, 64, {}},
-    {Row("Symbol"), Text, "txtMSymbol", L, 960, "Label2", "Символ", 735, kLeftW, 12, {}},
-    {Row("Period"), ValueKind::Period, "cmbMPeriod", L, 1320, "Label3", "Период", 855, kLeftW, 0, entries::kPeriod},
-    {Row("Model"), List, "cmbMModel", L, 1680, "Label4", "Модель", 735, 2895, 0, entries::kModel},
-    {Row("Bars"), Integer, "txtMBars", L, 2040, "Label5", "Баров", 735, kLeftW, 12, {}},
-    {Row("FromDate"), Date, "dtFrom", L, 2400, "Label6", "Дата с", 855, kLeftW, 0, {}},
-    {Row("ToDate"), Date, "dtTo", L, 2760, "Label7", "Дата по", 855, kLeftW, 0, {}},
-    {Row("Quality"), Real, "txtMQuality", L, 3120, "Label8", "Качество", 735, kLeftW, 12, {}},
-    {Row("CurrBase"), Text, "txtMCurrBase", L, 3480, "Label9", "Валютная база", 1335, kLeftW, 12, {}},
-    {Row("Spred"), Integer, "txtMSpred", L, 3840, "Label10", "Спрэд", 735, kLeftW, 12, {}},
-    {Row("Digits"), Integer, "txtMDigits", L, 4200, "Label11", "Точность", 735, kLeftW, 12, {}},
-    {Row("Point"), Real, "txtMPoint", L, 4560, "Label12", "Пойнт", 735, kLeftW, 12, {}},
-    {Row("MinLot"), Lot, "txtMMinLot", L, 4920, "Label13", "Мин. лот", 735, kLeftW, 12, {}},
-    {Row("MaxLot"), Lot, "txtMMaxLot", L, 5280, "Label14", "Макс. лот", 855, kLeftW, 12, {}},
-    {Row("StepLot"), Lot, "txtMStepLot", L, 5640, "Label15", "Шаг лота", 855, kLeftW, 12, {}},
-    {Row("Stops"), Integer, "txtMStops", L, 6000, "Label16", "Стопы", 735, kLeftW, 12, {}},
-    {Row("Pending"), Integer, "txtMPending", L, 6360, "Label17", "Закрытие отложенных в конце дня", 2775, kLeftW, 12, {}},
-    {Row("Contract"), Real, "txtMContract", L, 6720, "Label18", "Контракт", 855, kLeftW, 12, {}},
-    {Row("TickPrice"), Real, "txtMTickPrice", L, 7080, "Label19", "Цена тика", 855, kLeftW, 12, {}},
-    {Row("TickSize"), Real, "txtMTickSize", L, 7440, "Label20", "Тик", 855, kLeftW, 12, {}},
-    {Row("Profit"), List, "cmbMProfit", R, 7440, "Label21", "Профиты", 855, kLeftW, 0, entries::kProfit},
-    {Row("Swap"), Integer, "txtMSwap", R, 240, "Label22", "Разрешение свопа", 1575, kRightW, 12, {}},
-    {Row("SwapType"), List, "cmbMSwap", R, 2040, "Label23", "Тип свопа", 855, kLeftW, 0, entries::kSwapType},
-    {Row("SwapLong"), Real, "txtMSwapLong", R, 1320, "Label24", "Длинный своп", 1215, kRightW, 12, {}},
-    {Row("SwapShort"), Real, "txtMSwapShort", R, 1680, "Label25", "Короткий своп", 1215, kRightW, 12, {}},
-    {Row("Swap3Day"), Integer, "txtM3Swap", R, 600, "Label26", "День 3х свопа", 1215, kRightW, 12, {}},
-    {Row("Leverage"), Integer, "txtMLeverage", R, 960, "Label27", "Плечо", 735, kRightW, 12, {}},
-    {Row("MarginFree"), List, "cmbMMarginFree", R, 2400, "Label28", "Тип расчета своб. маржи", 2415, kLeftW, 0, entries::kMarginFree},
-    {Row("Margin"), List, "cmbMMargin", R, 2760, "Label29", "Тип расчета маржи", 1575, kLeftW, 0, entries::kMargin},
-    {Row("StopOut"), Integer, "txtMStopOut", R, 3120, "Label30", "Стоп-аут", 855, kRightW, 12, {}},
-    {Row("MarginTreb"), Real, "txtMMarginTreb", R, 3480, "Label31", "Марж. требования", 1935, kRightW, 12, {}},
-    {Row("MarginTrebOb"), Real, "txtMMarginTrebOb", R, 3840, "Label32", "Обяз. марж. требования", 2055, kRightW, 12, {}},
-    {Row("MarginTrebHej"), Real, "txtMMarginTrebHej", R, 4200, "Label33", "Марж. требования хедж.", 1935, kRightW, 12, {}},
-    {Row("MarginSplit"), Integer, "txtMMarginSplit", R, 4560, "Label34", "Делитель маржи", 1455, kRightW, 12, {}},
-    {Row("MarginCurr"), Text, "txtMMarginCurr", R, 4920, "Label35", "Валюта маржи", 1455, kRightW, 12, {}},
-    {Row("Comiss"), Real, "txtMComiss", R, 5280, "Label36", "Комиссия", 855, kRightW, 12, {}},
-    {Row("ComissType"), List, "cmbMComissType", R, 5640, "Label37", "Тип комиссии", 1215, kLeftW, 0, entries::kComissType},
-    {Row("ComissRange"), List, "cmbMComissRange", R, 6000, nullptr, "", 0, kLeftW, 0, entries::kComissRange},
-    {Row("BarFr"), Integer, "txtMBarFr", R, 6360, "Label38", "С бара", 855, kRightW, 12, {}},
-    {Row("BarTo"), Integer, "txtMBarTo", R, 6720, "Label39", "По бар", 855, kRightW, 12, {}},
-    {Row("BestBar"), Integer, "txtMBestBar", R, 7080, "Label40", "Качественный бар с", 1695, kRightW, 12, {}},
+    // layout index, kind, control, panel, y, label control, label, label width, width, max, entries
+    {LayoutIndex("Version"), Integer, "txtMVersion", L, 240, "lblMain", "Версия", 735, kLeftW, 12, {}},
+    {LayoutIndex("Copyright"), Text, "txtMCopyright", L, 600, "Label1", "Копирайт", 735, 2775, 64, {}},
+    {LayoutIndex("Symbol"), Text, "txtMSymbol", L, 960, "Label2", "Символ", 735, kLeftW, 12, {}},
+    {LayoutIndex("Period"), ValueKind::Period, "cmbMPeriod", L, 1320, "Label3", "Период", 855, kLeftW, 0, entries::kPeriod},
+    {LayoutIndex("Model"), List, "cmbMModel", L, 1680, "Label4", "Модель", 735, 2895, 0, entries::kModel},
+    {LayoutIndex("Bars"), Integer, "txtMBars", L, 2040, "Label5", "Баров", 735, kLeftW, 12, {}},
+    {LayoutIndex("FromDate"), Date, "dtFrom", L, 2400, "Label6", "Дата с", 855, kLeftW, 0, {}},
+    {LayoutIndex("ToDate"), Date, "dtTo", L, 2760, "Label7", "Дата по", 855, kLeftW, 0, {}},
+    {LayoutIndex("Quality"), Real, "txtMQuality", L, 3120, "Label8", "Качество", 735, kLeftW, 12, {}},
+    {LayoutIndex("CurrBase"), Text, "txtMCurrBase", L, 3480, "Label9", "Валютная база", 1335, kLeftW, 12, {}},
+    {LayoutIndex("Spred"), Integer, "txtMSpred", L, 3840, "Label10", "Спрэд", 735, kLeftW, 12, {}},
+    {LayoutIndex("Digits"), Integer, "txtMDigits", L, 4200, "Label11", "Точность", 735, kLeftW, 12, {}},
+    {LayoutIndex("Point"), Real, "txtMPoint", L, 4560, "Label12", "Пойнт", 735, kLeftW, 12, {}},
+    {LayoutIndex("MinLot"), Lot, "txtMMinLot", L, 4920, "Label13", "Мин. лот", 735, kLeftW, 12, {}},
+    {LayoutIndex("MaxLot"), Lot, "txtMMaxLot", L, 5280, "Label14", "Макс. лот", 855, kLeftW, 12, {}},
+    {LayoutIndex("StepLot"), Lot, "txtMStepLot", L, 5640, "Label15", "Шаг лота", 855, kLeftW, 12, {}},
+    {LayoutIndex("Stops"), Integer, "txtMStops", L, 6000, "Label16", "Стопы", 735, kLeftW, 12, {}},
+    {LayoutIndex("Pending"), Integer, "txtMPending", L, 6360, "Label17", "Закрытие отложенных в конце дня", 2775, kLeftW, 12, {}},
+    {LayoutIndex("Contract"), Real, "txtMContract", L, 6720, "Label18", "Контракт", 855, kLeftW, 12, {}},
+    {LayoutIndex("TickPrice"), Real, "txtMTickPrice", L, 7080, "Label19", "Цена тика", 855, kLeftW, 12, {}},
+    {LayoutIndex("TickSize"), Real, "txtMTickSize", L, 7440, "Label20", "Тик", 855, kLeftW, 12, {}},
+    {LayoutIndex("Profit"), List, "cmbMProfit", R, 7440, "Label21", "Профиты", 855, kLeftW, 0, entries::kProfit},
+    {LayoutIndex("Swap"), Integer, "txtMSwap", R, 240, "Label22", "Разрешение свопа", 1575, kRightW, 12, {}},
+    {LayoutIndex("SwapType"), List, "cmbMSwap", R, 2040, "Label23", "Тип свопа", 855, kLeftW, 0, entries::kSwapType},
+    {LayoutIndex("SwapLong"), Real, "txtMSwapLong", R, 1320, "Label24", "Длинный своп", 1215, kRightW, 12, {}},
+    {LayoutIndex("SwapShort"), Real, "txtMSwapShort", R, 1680, "Label25", "Короткий своп", 1215, kRightW, 12, {}},
+    {LayoutIndex("Swap3Day"), Integer, "txtM3Swap", R, 600, "Label26", "День 3х свопа", 1215, kRightW, 12, {}},
+    {LayoutIndex("Leverage"), Integer, "txtMLeverage", R, 960, "Label27", "Плечо", 735, kRightW, 12, {}},
+    {LayoutIndex("MarginFree"), List, "cmbMMarginFree", R, 2400, "Label28", "Тип расчета своб. маржи", 2415, kLeftW, 0, entries::kMarginFree},
+    {LayoutIndex("Margin"), List, "cmbMMargin", R, 2760, "Label29", "Тип расчета маржи", 1575, kLeftW, 0, entries::kMargin},
+    {LayoutIndex("StopOut"), Integer, "txtMStopOut", R, 3120, "Label30", "Стоп-аут", 855, kRightW, 12, {}},
+    {LayoutIndex("MarginTreb"), Real, "txtMMarginTreb", R, 3480, "Label31", "Марж. требования", 1935, kRightW, 12, {}},
+    {LayoutIndex("MarginTrebOb"), Real, "txtMMarginTrebOb", R, 3840, "Label32", "Обяз. марж. требования", 2055, kRightW, 12, {}},
+    {LayoutIndex("MarginTrebHej"), Real, "txtMMarginTrebHej", R, 4200, "Label33", "Марж. требования хедж.", 1935, kRightW, 12, {}},
+    {LayoutIndex("MarginSplit"), Integer, "txtMMarginSplit", R, 4560, "Label34", "Делитель маржи", 1455, kRightW, 12, {}},
+    {LayoutIndex("MarginCurr"), Text, "txtMMarginCurr", R, 4920, "Label35", "Валюта маржи", 1455, kRightW, 12, {}},
+    {LayoutIndex("Comiss"), Real, "txtMComiss", R, 5280, "Label36", "Комиссия", 855, kRightW, 12, {}},
+    {LayoutIndex("ComissType"), List, "cmbMComissType", R, 5640, "Label37", "Тип комиссии", 1215, kLeftW, 0, entries::kComissType},
+    {LayoutIndex("ComissRange"), List, "cmbMComissRange", R, 6000, nullptr, "", 0, kLeftW, 0, entries::kComissRange},
+    {LayoutIndex("BarFr"), Integer, "txtMBarFr", R, 6360, "Label38", "С бара", 855, kRightW, 12, {}},
+    {LayoutIndex("BarTo"), Integer, "txtMBarTo", R, 6720, "Label39", "По бар", 855, kRightW, 12, {}},
+    {LayoutIndex("BestBar"), Integer, "txtMBestBar", R, 7080, "Label40", "Качественный бар с", 1695, kRightW, 12, {}},
 };
 }  // namespace shown
 
@@ -136,10 +140,10 @@ constexpr int IndexOfControl(std::string_view control)
     return -1;
 }
 
-// The header layout row of a shown field.
+// The header layout field of a shown field.
 constexpr const layout::Field& LayoutOf(const ShownField& f)
 {
-    return layout::kFields[f.row];
+    return layout::kFields[f.layoutIndex];
 }
 
 // The left edge of a shown field inside its panel.
@@ -148,13 +152,13 @@ constexpr int LeftOf(const ShownField& f)
     return kFieldRight - f.width;
 }
 
-// For each layout row, the index in kShownFields of the field there, or -1
+// For each layout field, the index in kShownFields of the field there, or -1
 // for the opaque fields, which are not shown.
 inline constexpr std::array<int, layout::kFieldCount> kShownIndexOfRow = [] {
     std::array<int, layout::kFieldCount> index{};
     index.fill(-1);
     for (int i = 0; i < kShownFieldCount; ++i)
-        index[std::size_t(kShownFields[i].row)] = i;
+        index[std::size_t(kShownFields[i].layoutIndex)] = i;
     return index;
 }();
 

@@ -1,261 +1,451 @@
-#include "HeaderFile.h"
+// The POSIX calls behind FileSystem.h, each with its fallback where a faster
+// or safer call is Linux-only. KORVANE_PORTABLE_POSIX forces the fallbacks,
+// so that they are built and tested on Linux too.
 
-#include "HeaderCodec.h"
-#include "PosixCalls.h"
+#include "FileSystem.h"
+
 #include "SaveRules.h"
 
-#include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#endif
 
-namespace korvane {
+#if defined(__linux__) && !defined(KORVANE_PORTABLE_POSIX)
+#define KORVANE_LINUX_CALLS 1
+#else
+#define KORVANE_LINUX_CALLS 0
+#endif
 
-using namespace posix;
-
+namespace korvane::fs {
 namespace {
 
-constexpr auto kSize = HistoryHeader::kSize;
+constexpr std::size_t kSize = HistoryHeader::kSize;
 
-QByteArray Bytes(const std::uint8_t* data, std::size_t size)
+Error Failed(int error)
 {
-    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    switch (error) {
+    case 0: return {};
+    case ENOENT: return {Error::Missing, error};
+    case EEXIST: return {Error::Exists, error};
+    default: return {Error::Other, error};
+    }
 }
 
-// The size and bytes 0-383 of the file as the failed save leaves it; 0 or errno.
-int LookAgain(int fd, FileNow& now)
+Error Errno()
 {
-    FileFacts facts;
-    if (const int error = FactsOf(fd, facts))
-        return error;
-    HeaderBytes head{};
-    const ssize_t got = ReadAtStart(fd, head.data(), kSize);
-    if (got < 0)
-        return errno;
-    now.size = facts.size;
-    now.head = Bytes(head.data(), std::size_t(got));
-    return 0;
+    return Failed(errno);
 }
 
-// Undoes what a failed save did to a file it found, as far as that harms
-// nobody, and says what is left.
-QString UndoInFile(int fd, const SaveAttempt& attempt, const QString& systemText)
+template <typename Call>
+auto Retried(Call call)
 {
-    FileNow now;
-    if (const int error = LookAgain(fd, now))
-        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
-
-    const UndoPlan plan = PlanUndo(attempt, now);
-    int error = 0;
-    std::size_t done = 0;
-    // Only the bytes this save changed: under a file-size limit the rest
-    // could not be written again anyway.
-    const qsizetype changed = std::min(attempt.headBefore.size(), attempt.written.size());
-    if (plan.putBack)
-        error = WriteAtStart(fd, reinterpret_cast<const std::uint8_t*>(attempt.headBefore.constData()),
-                             std::size_t(changed), done);
-    if (error == 0 && plan.shorten && ::ftruncate(fd, attempt.sizeBefore) != 0)
-        error = errno;
-    if (error != 0)
-        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
-    if (plan.putBack)
-        SyncData(fd);
-    return SaveFailureText(systemText, plan.note);
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
-// A file this save made under its name: removed only while the name still
-// refers to it and it holds nothing but this save's bytes.
-QString UndoCreated(int fd, const QByteArray& name, const FileFacts& made, const SaveAttempt& attempt,
-                    const QString& systemText)
+#if defined(__linux__)
+// File systems whose files the kernel makes up as they are read: writing one
+// changes the system (the host name, a setting), not a file. They have no
+// device of their own (major number 0), so a file on a disk is never asked:
+// statfs costs a disk's file system more than the whole read.
+bool PseudoFileSystem(int fd, dev_t device)
 {
-    FileNow now;
-    if (const int error = LookAgain(fd, now))
-        return SaveFailureText(systemText, RemoveFailedNote(SystemText(error)));
-    FileFacts atName;
-    now.sameFile = FactsOfName(name, atName) == 0 && atName.device == made.device && atName.inode == made.inode;
-    const UndoPlan plan = PlanUndo(attempt, now);
-    if (plan.remove && ::unlink(name.constData()) != 0)
-        return SaveFailureText(systemText, RemoveFailedNote(SystemText(errno)));
-    return SaveFailureText(systemText, plan.note);
+    if (major(device) != 0)
+        return false;
+    struct statfs fs {};
+    if (Retried([&] { return ::fstatfs(fd, &fs); }) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
+    case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC: case SECURITYFS_MAGIC: case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC: case EFIVARFS_MAGIC: case SELINUX_MAGIC: case SMACK_MAGIC: case BINFMTFS_MAGIC:
+    case 0x62656570 /* configfs */: case 0x65735543 /* fusectl */:
+        return true;
+    default:
+        return false;
+    }
 }
+#else
+bool PseudoFileSystem(int, dev_t) { return false; }
+#endif
 
-// Writes the header at offset 0 and makes it durable; `attempt.written`
-// counts what reached the file. 0 or errno.
-int WriteDurably(int fd, const HeaderBytes& bytes, SaveAttempt& attempt)
-{
-    std::size_t done = 0;
-    int error = WriteAtStart(fd, bytes.data(), kSize, done);
-    attempt.written = Bytes(bytes.data(), done);
-    if (error == 0)
-        error = SyncData(fd);
-    return error;
-}
+// An open descriptor; closed on every path.
+class PosixFile : public NewFile {
+public:
+    explicit PosixFile(int fd) : m_fd(fd) {}
+    ~PosixFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
 
-// Takes the header's lock, then learns the file's size and that it is a
-// regular file. Nothing, or why not.
-std::optional<ReadFailure> LockRegularFile(int fd, bool exclusive, FileFacts& facts)
-{
-    if (!LockHeader(fd, exclusive))
-        return ReadFailure{ReadFailure::Busy, LockedText()};
-    if (const int error = FactsOf(fd, facts))
-        return ReadFailure{ReadFailure::SystemError, SystemText(error)};
-    if (!facts.regular)
-        return ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()};
-    return std::nullopt;
-}
+    Error facts(Facts& facts) override
+    {
+#if KORVANE_LINUX_CALLS
+        // The type, size and inode only. Asking for the times, as fstat does,
+        // makes the kernel give the next write a fine-grained mtime, and that
+        // inode update costs every save about a third more in fdatasync.
+        struct statx sx {};
+        const int done = Retried([&] {
+            return ::statx(m_fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO, &sx);
+        });
+        if (done == 0) {
+            const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+            facts = {S_ISREG(sx.stx_mode), PseudoFileSystem(m_fd, device), qint64(sx.stx_size),
+                     {quint64(device), quint64(sx.stx_ino)}};
+            return {};
+        }
+        if (errno != ENOSYS)
+            return Errno();
+#endif
+        struct stat st {};
+        if (Retried([&] { return ::fstat(m_fd, &st); }) != 0)
+            return Errno();
+        facts = {S_ISREG(st.st_mode), PseudoFileSystem(m_fd, st.st_dev), qint64(st.st_size),
+                 {quint64(st.st_dev), quint64(st.st_ino)}};
+        return {};
+    }
 
-Status WriteIntoExisting(Descriptor& file, const HeaderBytes& bytes)
-{
-    FileFacts facts;
-    if (std::optional<ReadFailure> refused = LockRegularFile(file.get(), true, facts))
-        return Status::Failure(refused->description);
+    Error read(QByteArray& head) override
+    {
+        char data[kSize];
+        std::size_t done = 0;
+        while (done < kSize) {
+            const ssize_t n = Retried([&] { return ::pread(m_fd, data + done, kSize - done, off_t(done)); });
+            if (n < 0)
+                return Errno();
+            if (n == 0)
+                break;
+            done += std::size_t(n);
+        }
+        head = QByteArray(data, qsizetype(done));
+        return {};
+    }
 
-    // What stands in bytes 0-383 now, to put back if the write cannot finish.
-    SaveAttempt attempt;
-    attempt.sizeBefore = facts.size;
-    HeaderBytes before{};
-    const ssize_t beforeCount = ReadAtStart(file.get(), before.data(), kSize);
-    if (beforeCount < 0)
-        return Status::Failure(SystemText(errno));
-    attempt.headBefore = Bytes(before.data(), std::size_t(beforeCount));
+    Error write(const QByteArray& bytes, qsizetype& done) override
+    {
+        done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = Retried([&] {
+                return ::pwrite(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(done));
+            });
+            if (n < 0)
+                return Errno();
+            if (n == 0)
+                return Failed(EIO);
+            done += n;
+        }
+        return {};
+    }
 
-    if (const int error = WriteDurably(file.get(), bytes, attempt))
-        return Status::Failure(UndoInFile(file.get(), attempt, SystemText(error)));
-    if (const int error = file.close())
-        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
-    return Status::Success({});
-}
+    // fdatasync is enough on Linux; Apple's fsync leaves the data in the
+    // drive's cache, so there F_FULLFSYNC, with fsync where it is refused.
+    Error sync() override { return SyncDescriptor(m_fd); }
 
-// How making a new file ended: done (either way), or try again because the
-// name was taken meanwhile or unnamed files are not to be had here.
-enum class Next { Done, NameTaken, NoUnnamed };
-struct Created {
-    Next next;
-    Status status = Status::Success({});
+    static Error SyncDescriptor(int fd)
+    {
+        int result;
+        do {
+#if KORVANE_LINUX_CALLS
+            result = ::fdatasync(fd);
+#elif defined(__APPLE__)
+            result = ::fcntl(fd, F_FULLFSYNC);
+            if (result != 0 && errno != EINTR)
+                result = ::fsync(fd);
+#else
+            result = ::fsync(fd);
+#endif
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? Error{} : Errno();
+    }
+
+    Error truncate(qint64 size) override
+    {
+        return Retried([&] { return ::ftruncate(m_fd, off_t(size)); }) == 0 ? Error{} : Errno();
+    }
+
+    Error tryLock(bool exclusive) override
+    {
+        for (;;) {
+            const Error error = lockOnce(exclusive);
+            if (error.kind != Error::Other || error.code != EINTR)
+                return error;
+        }
+    }
+
+    Error close() override
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        // Linux frees the descriptor even when interrupted, and the data went
+        // with the flush before: nothing is left to retry.
+        return (result == 0 || errno == EINTR) ? Error{} : Errno();
+    }
+
+    Error name() override { return {}; }
+    Error discard() override { return {}; }
+
+protected:
+    int fd() const { return m_fd; }
+
+private:
+    // An open-file-description lock on bytes 0-383 where there is one
+    // (owned by this descriptor, released with it), flock on the whole file
+    // otherwise. A lock another holder has is Busy; a file system that keeps
+    // none (NFS without its lock service, some FUSE ones) is NoLocks; any
+    // other refusal is a failure.
+    Error lockOnce(bool exclusive)
+    {
+#if KORVANE_LINUX_CALLS && defined(F_OFD_SETLK)
+        struct flock range {};
+        range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = 0;
+        range.l_len = kSize;
+        if (::fcntl(m_fd, F_OFD_SETLK, &range) == 0)
+            return {};
+        if (errno != EINVAL)  // EINVAL: a kernel without OFD locks; flock below
+            return LockError(errno);
+#endif
+        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return {};
+        return LockError(errno);
+    }
+
+    static Error LockError(int error)
+    {
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EACCES)
+            return {Error::Busy, error};
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EINVAL)
+            return {Error::NoLocks, error};
+        return {Error::Other, error};
+    }
+
+    int m_fd;
 };
 
-// The last steps of every new file: close, then make its folder entry durable.
-Status FinishNewFile(Descriptor& file, const QByteArray& folder)
+// Not yet named: an O_TMPFILE file, linked under the name once complete.
+class UnnamedFile : public PosixFile {
+public:
+    UnnamedFile(int fd, int folder, QByteArray base) : PosixFile(fd), m_folder(folder), m_base(std::move(base)) {}
+
+    Error name() override
+    {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd());
+        if (Retried([&] { return ::linkat(AT_FDCWD, self, m_folder, m_base.constData(), AT_SYMLINK_FOLLOW); }) == 0)
+            return {};
+        if (errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0)
+            return Errno();
+        // No /proc: AT_EMPTY_PATH, which needs CAP_DAC_READ_SEARCH.
+        if (Retried([&] { return ::linkat(fd(), "", m_folder, m_base.constData(), AT_EMPTY_PATH); }) == 0)
+            return {};
+        return Errno();
+    }
+
+private:
+    int m_folder;
+    QByteArray m_base;
+};
+
+// Under a private name of its own in the target's folder until complete,
+// then given the target's name without replacing another file's.
+class TemporaryFile : public PosixFile {
+public:
+    TemporaryFile(int fd, int folder, QByteArray temporary, QByteArray base)
+        : PosixFile(fd), m_folder(folder), m_temporary(std::move(temporary)), m_base(std::move(base))
+    {
+    }
+
+    Error name() override
+    {
+#if KORVANE_LINUX_CALLS && defined(RENAME_NOREPLACE)
+        if (Retried([&] {
+                return ::renameat2(m_folder, m_temporary.constData(), m_folder, m_base.constData(), RENAME_NOREPLACE);
+            }) == 0) {
+            m_temporary.clear();
+            return {};
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Errno();
+#endif
+        if (Retried([&] { return ::linkat(m_folder, m_temporary.constData(), m_folder, m_base.constData(), 0); }) == 0) {
+            // The file is complete under its name; a private name left
+            // beside it would only be a stray copy.
+            if (::unlinkat(m_folder, m_temporary.constData(), 0) == 0)
+                m_temporary.clear();
+            return {};
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP)
+            return Errno();
+        // Neither (FAT): a rename replaces, so only while the name is free;
+        // the few microseconds between the two calls are the window left.
+        struct stat st {};
+        if (::fstatat(m_folder, m_base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return Failed(EEXIST);
+        if (errno != ENOENT)
+            return Errno();
+        if (::renameat(m_folder, m_temporary.constData(), m_folder, m_base.constData()) != 0)
+            return Errno();
+        m_temporary.clear();
+        return {};
+    }
+
+    Error discard() override
+    {
+        if (m_temporary.isEmpty() || ::unlinkat(m_folder, m_temporary.constData(), 0) == 0) {
+            m_temporary.clear();
+            return {};
+        }
+        return Errno();
+    }
+
+private:
+    int m_folder;
+    QByteArray m_temporary;  // empty once named
+    QByteArray m_base;
+};
+
+// O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
+// writer; on regular files it changes nothing, except that a lease another
+// program holds (Samba's oplocks) answers EWOULDBLOCK instead of waiting.
+int OpenAt(int folder, const char* name, int flags, mode_t mode = 0)
 {
-    if (const int error = file.close())
-        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
-    if (const int error = SyncFolder(folder))
-        return Status::Failure(CreatedButFolderUnsyncedText(SystemText(error)));
-    return Status::Success({});
+    return Retried([&] { return ::openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK, mode); });
 }
 
-// The file gets its name only once its header is durable, so a failure
-// leaves nothing behind and takes no other file's place.
-Created CreateUnnamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
-{
-    Descriptor file(OpenUnnamedIn(folder));
-    if (!file.valid()) {
-        if (NoUnnamedFiles(errno))
-            return {Next::NoUnnamed};
-        return {Next::Done, Status::Failure(SystemText(errno))};
+class PosixPlace : public Place {
+public:
+    explicit PosixPlace(QByteArray name) : m_name(std::move(name)) {}
+    ~PosixPlace() override
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
     }
-    SaveAttempt attempt;
-    attempt.created = true;
-    if (const int error = WriteDurably(file.get(), bytes, attempt))
-        return {Next::Done, Status::Failure(SystemText(error))};
-    if (const int error = LinkUnnamed(file.get(), name)) {
-        if (error == EEXIST)
-            return {Next::NameTaken};
-        if (error == EOPNOTSUPP)
-            return {Next::NoUnnamed};
-        return {Next::Done, Status::Failure(SystemText(error))};
-    }
-    return {Next::Done, FinishNewFile(file, folder)};
-}
 
-// Where no unnamed file can be made: create under the name, and on failure
-// remove it only while it is still this save's own file.
-Created CreateNamed(const QByteArray& name, const QByteArray& folder, const HeaderBytes& bytes)
-{
-    Descriptor file(OpenPath(name, O_RDWR | O_CREAT | O_EXCL, 0666));
-    if (!file.valid()) {
-        if (errno == EEXIST)
-            return {Next::NameTaken};
-        return {Next::Done, Status::Failure(SystemText(errno))};
+    Error open(bool write, std::unique_ptr<File>& file) override
+    {
+        const int fd = OpenAt(AT_FDCWD, m_name.constData(), write ? O_RDWR : O_RDONLY);
+        if (fd >= 0) {
+            file = std::make_unique<PosixFile>(fd);
+            return {};
+        }
+        const int error = errno;
+        if (error == EWOULDBLOCK || error == EAGAIN)
+            return {Error::Busy, error};
+        if (error == ENOENT && write) {
+            struct stat st {};
+            if (::lstat(m_name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return {Error::Dangling, error};
+        }
+        return Failed(error);
     }
-    FileFacts made;
-    if (const int error = FactsOf(file.get(), made))
-        return {Next::Done, Status::Failure(SystemText(error))};
-    LockHeader(file.get(), true);  // a reader that found the empty file may hold it for a moment
-    SaveAttempt attempt;
-    attempt.created = true;
-    if (const int error = WriteDurably(file.get(), bytes, attempt))
-        return {Next::Done, Status::Failure(UndoCreated(file.get(), name, made, attempt, SystemText(error)))};
-    return {Next::Done, FinishNewFile(file, folder)};
-}
+
+    Error create(std::unique_ptr<NewFile>& file) override
+    {
+        if (const Error error = openFolder())
+            return error;
+#if KORVANE_LINUX_CALLS && defined(O_TMPFILE)
+        if (!m_noUnnamed) {
+            const int fd = OpenAt(m_folder, ".", O_TMPFILE | O_RDWR, 0666);
+            if (fd >= 0) {
+                file = std::make_unique<UnnamedFile>(fd, m_folder, m_base);
+                return {};
+            }
+            // Kernels or file systems without O_TMPFILE answer with one of these.
+            if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL)
+                return Errno();
+            m_noUnnamed = true;
+        }
+#endif
+        for (int tries = 0; tries < 8; ++tries) {
+            QByteArray temporary = ".korvane-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36)
+                                   + ".tmp";
+            const int fd = OpenAt(m_folder, temporary.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                file = std::make_unique<TemporaryFile>(fd, m_folder, std::move(temporary), m_base);
+                return {};
+            }
+            if (errno != EEXIST)
+                return Errno();
+        }
+        return Failed(EEXIST);
+    }
+
+    Error syncFolder() override
+    {
+        if (const Error error = openFolder())
+            return error;
+        const int dir = OpenAt(m_folder, ".", O_RDONLY | O_DIRECTORY);
+        if (dir < 0)
+            return Errno();
+        Error error = PosixFile::SyncDescriptor(dir);
+        ::close(dir);
+        // Some file systems cannot sync a folder at all; that is not a failure.
+        if (error.code == EINVAL || error.code == ENOTSUP || error.code == EOPNOTSUPP)
+            error = {};
+        return error;
+    }
+
+    void pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+private:
+    // The folder is the name's own, as given: the kernel resolves it, links
+    // and ".." included, when it is opened, and the new file is made and
+    // named relative to it.
+    Error openFolder()
+    {
+        if (m_folder >= 0)
+            return {};
+        const qsizetype slash = m_name.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : m_name.left(slash);
+        m_base = slash < 0 ? m_name : m_name.mid(slash + 1);
+#if KORVANE_LINUX_CALLS && defined(O_PATH)
+        m_folder = OpenAt(AT_FDCWD, folder.constData(), O_PATH | O_DIRECTORY);
+#else
+        m_folder = OpenAt(AT_FDCWD, folder.constData(), O_RDONLY | O_DIRECTORY);
+#endif
+        return m_folder >= 0 ? Error{} : Errno();
+    }
+
+    bool m_noUnnamed = false;
+    QByteArray m_name;
+    QByteArray m_base;  // the last part of the name, once the folder is open
+    int m_folder = -1;
+};
 
 }  // namespace
 
-Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path)
+QString ErrorText(const Error& error)
 {
-    using R = Result<HistoryHeader, ReadFailure>;
-    auto failed = [](ReadFailure::Kind kind, const QString& description) {
-        return R::Failure({kind, description});
-    };
-    auto systemError = [&](int error) {
-        return failed(error == ENOENT ? ReadFailure::Missing : ReadFailure::SystemError, SystemText(error));
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (!NameEncodes(path, name))
-        return failed(ReadFailure::InexactName, InexactNameText());
-    Descriptor file(OpenPath(name, O_RDONLY));
-    if (!file.valid()) {
-        if (errno == ENOENT && NameMayStandForOtherBytes(path))
-            return failed(ReadFailure::InexactName, InexactNameText());
-        return systemError(errno);
-    }
-    // Shared: never a header that another Korvane is half-way through saving.
-    FileFacts facts;
-    if (std::optional<ReadFailure> refused = LockRegularFile(file.get(), false, facts))
-        return R::Failure(*refused);
-
-    HeaderBytes bytes{};
-    const ssize_t got = ReadAtStart(file.get(), bytes.data(), kSize);
-    if (got < 0)
-        return systemError(errno);
-    if (std::size_t(got) < kSize)
-        return failed(ReadFailure::TooShort, TooShortText());
-    if (const int error = file.close())
-        return systemError(error);
-    return R::Success(DecodeHeader(bytes));
+    return QString::fromLocal8Bit(std::strerror(int(error.code)));
 }
 
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
+Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    using R = Result<std::unique_ptr<Place>, ReadFailure>;
+    QByteArray name = QFile::encodeName(path);
     if (!NameEncodes(path, name))
-        return Status::Failure(InexactNameText());
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const HeaderBytes bytes = EncodeHeader(header);
-    bool unnamed = true;
-    // A name that is taken between the tries is then written as an existing file.
-    for (int round = 0; round < 4; ++round) {
-        Descriptor file(OpenPath(name, O_RDWR));
-        if (file.valid())
-            return WriteIntoExisting(file, bytes);
-        if (errno != ENOENT)
-            return Status::Failure(SystemText(errno));
-        // Never create a file under a name that may stand for other bytes.
-        if (NameMayStandForOtherBytes(path))
-            return Status::Failure(InexactNameText());
-        const Created created = unnamed ? CreateUnnamed(name, folder, bytes) : CreateNamed(name, folder, bytes);
-        if (created.next == Next::Done)
-            return created.status;
-        if (created.next == Next::NoUnnamed)
-            unnamed = false;
-    }
-    return Status::Failure(SystemText(EEXIST));
+        return R::Failure({ReadFailure::InexactName, InexactNameText()});
+    return R::Success(std::make_unique<PosixPlace>(std::move(name)));
 }
 
-}  // namespace korvane
+}  // namespace korvane::fs

@@ -1,53 +1,45 @@
-// The Windows file layer: the same contract and the same undo rules
-// (SaveRules.h) as the POSIX one beside it, on Win32 handles. Bytes from
-// offset 384 on are never read or written.
+// The Win32 calls behind FileSystem.h. Bytes from offset 384 on are never
+// read or written.
 
-#include "HeaderFile.h"
+#include "FileSystem.h"
 
-#include "HeaderCodec.h"
 #include "SaveRules.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <windows.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
-namespace korvane {
+namespace korvane::fs {
 namespace {
 
-constexpr auto kSize = HistoryHeader::kSize;
-constexpr ULONGLONG kLockWaitMs = 3000;
-constexpr DWORD kLockRetryMs = 20;
+constexpr DWORD kSize = HistoryHeader::kSize;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The system's own text, in the user's language. A sharing violation gets
-// words of its own: the terminal may hold its history files open without
-// letting others in, and the system's text says neither who nor what to do.
-QString SystemText(DWORD error)
+Error Failed(DWORD error)
 {
-    if (error == ERROR_SHARING_VIOLATION) {
-        return QStringLiteral("файл открыт другой программой, которая не даёт к нему доступа "
-                              "(например, торговым терминалом); закройте её и повторите попытку");
+    switch (error) {
+    case ERROR_SUCCESS: return {};
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return {Error::Missing, error};
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return {Error::Exists, error};
+    case ERROR_LOCK_VIOLATION: return {Error::Busy, error};
+    default: return {Error::Other, error};
     }
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed()
-                              : QStringLiteral("системная ошибка %1").arg(error);
-    ::LocalFree(buffer);
-    // The text goes inside our sentences ("...: text; note"), as strerror's
-    // do, so without a full stop of its own.
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+}
+
+Error LastError()
+{
+    return Failed(::GetLastError());
 }
 
 // Win32 takes a name longer than MAX_PATH only as an absolute path with the
-// \\?\ prefix, which in turn wants backslashes and no "." or "..".
+// \\?\ prefix, which in turn wants backslashes and no "." or "..". Windows
+// itself resolves ".." in a name as text, so cleaning it here changes nothing.
 std::wstring Win32Name(const QString& path)
 {
     QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -60,301 +52,258 @@ std::wstring Win32Name(const QString& path)
     return name.toStdWString();
 }
 
-// Closes on every path; a held byte-range lock is given back first, since
-// the system frees a closed handle's locks only when it gets round to it.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
-
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    DWORD close()  // ERROR_SUCCESS or the error
-    {
-        if (!valid())
-            return ERROR_SUCCESS;
-        if (m_locked) {
-            OVERLAPPED at{};
-            ::UnlockFileEx(m_handle, 0, kSize, 0, &at);
-        }
-        const DWORD error = ::CloseHandle(m_handle) ? ERROR_SUCCESS : ::GetLastError();
-        m_handle = INVALID_HANDLE_VALUE;
-        return error;
-    }
-
-    // A lock on bytes 0-383, shared for a read and exclusive for a save,
-    // waiting briefly for another holder. Unlike POSIX locks these also
-    // keep out programs that take none, for as long as they are held.
-    bool lockHeader(bool exclusive, DWORD& error)
-    {
-        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-        const ULONGLONG deadline = ::GetTickCount64() + kLockWaitMs;
-        for (;;) {
-            OVERLAPPED at{};
-            if (::LockFileEx(m_handle, flags, 0, kSize, 0, &at)) {
-                m_locked = true;
-                return true;
-            }
-            error = ::GetLastError();
-            if (error != ERROR_LOCK_VIOLATION || ::GetTickCount64() >= deadline)
-                return false;
-            ::Sleep(kLockRetryMs);
-        }
-    }
-
-private:
-    HANDLE m_handle;
-    bool m_locked = false;
-};
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-HANDLE Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition)
-{
-    return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Why a name could not be opened. A folder cannot be opened as a file at all
-// and a read-only file not for writing; both come back as "access denied",
-// which says neither.
-ReadFailure OpenFailure(const std::wstring& name, DWORD error)
-{
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return {ReadFailure::Missing, SystemText(error)};
-    if (error == ERROR_ACCESS_DENIED) {
-        const DWORD attributes = ::GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return {ReadFailure::NotRegularFile, NotRegularFileText()};
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return {ReadFailure::SystemError, QStringLiteral("файл только для чтения (%1)").arg(SystemText(error))};
-    }
-    return {ReadFailure::SystemError, SystemText(error)};
-}
-
-// What the handle is: a regular file and its size, or anything else (a pipe,
-// a console, a device).
-struct FileKind {
-    bool regular = false;
-    qint64 size = 0;
-};
-
-Result<FileKind, DWORD> Inspect(HANDLE file)
-{
-    using R = Result<FileKind, DWORD>;
-    const DWORD type = ::GetFileType(file);
-    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
-        return R::Failure(::GetLastError());
-    if (type != FILE_TYPE_DISK)
-        return R::Success({});
-    FILE_STANDARD_INFO info{};
-    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info))
-        return R::Failure(::GetLastError());
-    return R::Success({!info.Directory, info.EndOfFile.QuadPart});
-}
-
-// Learns that the handle is a regular file, then takes the header's lock;
-// anything else is refused before a byte is read. The file's size, or why not.
-Result<qint64, ReadFailure> LockRegularFile(Handle& file, bool exclusive)
-{
-    using R = Result<qint64, ReadFailure>;
-    const auto kind = Inspect(file.get());
-    if (!kind.ok())
-        return R::Failure({ReadFailure::SystemError, SystemText(kind.error())});
-    if (!kind.value().regular)
-        return R::Failure({ReadFailure::NotRegularFile, NotRegularFileText()});
-    DWORD error = ERROR_SUCCESS;
-    if (!file.lockHeader(exclusive, error)) {
-        if (error == ERROR_LOCK_VIOLATION)
-            return R::Failure({ReadFailure::Busy, LockedText()});
-        return R::Failure({ReadFailure::SystemError, SystemText(error)});
-    }
-    return R::Success(kind.value().size);
-}
-
-OVERLAPPED At(std::size_t offset)
+OVERLAPPED At(qsizetype offset)
 {
     OVERLAPPED at{};
     at.Offset = DWORD(offset);
     return at;
 }
 
-// Reads up to kSize bytes at offset 0 into `data`; ERROR_SUCCESS or the error.
-DWORD ReadHead(HANDLE file, QByteArray& data)
-{
-    HeaderBytes bytes{};
-    std::size_t done = 0;
-    while (done < kSize) {
-        OVERLAPPED at = At(done);
-        DWORD got = 0;
-        if (!::ReadFile(file, bytes.data() + done, DWORD(kSize - done), &got, &at)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_HANDLE_EOF)
+// An open handle; closed on every path. A held byte-range lock is given back
+// first, since the system frees a closed handle's locks only when it gets
+// round to it.
+class WinFile : public NewFile {
+public:
+    explicit WinFile(HANDLE handle) : m_handle(handle) {}
+    ~WinFile() override { close(); }
+
+    Error facts(Facts& facts) override
+    {
+        const DWORD type = ::GetFileType(m_handle);
+        if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+            return LastError();
+        facts = {};
+        if (type != FILE_TYPE_DISK)
+            return {};  // a pipe, a console, a device
+        FILE_STANDARD_INFO info{};
+        if (!::GetFileInformationByHandleEx(m_handle, FileStandardInfo, &info, sizeof info))
+            return LastError();
+        BY_HANDLE_FILE_INFORMATION id{};
+        if (!::GetFileInformationByHandle(m_handle, &id))
+            return LastError();
+        facts = {!info.Directory, false, info.EndOfFile.QuadPart,
+                 {id.dwVolumeSerialNumber, (quint64(id.nFileIndexHigh) << 32) | id.nFileIndexLow}};
+        return {};
+    }
+
+    Error read(QByteArray& head) override
+    {
+        char data[kSize];
+        DWORD done = 0;
+        while (done < kSize) {
+            OVERLAPPED at = At(done);
+            DWORD got = 0;
+            if (!::ReadFile(m_handle, data + done, kSize - done, &got, &at)) {
+                if (::GetLastError() == ERROR_HANDLE_EOF)
+                    break;
+                return LastError();
+            }
+            if (got == 0)
                 break;
-            return error;
+            done += got;
         }
-        if (got == 0)
-            break;
-        done += got;
+        head = QByteArray(data, qsizetype(done));
+        return {};
     }
-    data = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(done));
-    return ERROR_SUCCESS;
-}
 
-// Writes `size` bytes at offset 0; `done` counts what reached the file.
-DWORD WriteAtStart(HANDLE file, const char* data, std::size_t size, std::size_t& done)
-{
-    done = 0;
-    while (done < size) {
-        OVERLAPPED at = At(done);
-        DWORD put = 0;
-        if (!::WriteFile(file, data + done, DWORD(size - done), &put, &at))
-            return ::GetLastError();
-        if (put == 0)
-            return ERROR_WRITE_FAULT;
-        done += put;
+    Error write(const QByteArray& bytes, qsizetype& done) override
+    {
+        done = 0;
+        while (done < bytes.size()) {
+            OVERLAPPED at = At(done);
+            DWORD put = 0;
+            if (!::WriteFile(m_handle, bytes.constData() + done, DWORD(bytes.size() - done), &put, &at))
+                return LastError();
+            if (put == 0)
+                return Failed(ERROR_WRITE_FAULT);
+            done += put;
+        }
+        return {};
     }
-    return ERROR_SUCCESS;
-}
 
-DWORD Flush(HANDLE file)
-{
-    return ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
-}
+    // On NTFS this also makes a new file's entry durable.
+    Error sync() override { return ::FlushFileBuffers(m_handle) ? Error{} : LastError(); }
 
-// Writes the header at offset 0 and makes it durable; `attempt.written`
-// counts what reached the file. On NTFS the flush also makes a new file's
-// entry durable: there is no folder to sync.
-DWORD WriteDurably(HANDLE file, const HeaderBytes& bytes, SaveAttempt& attempt)
-{
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    std::size_t done = 0;
-    DWORD error = WriteAtStart(file, data, kSize, done);
-    attempt.written = QByteArray(data, qsizetype(done));
-    if (error == ERROR_SUCCESS)
-        error = Flush(file);
-    return error;
-}
-
-// The size and bytes 0-383 of the file as the failed save leaves it.
-DWORD LookAgain(HANDLE file, FileNow& now)
-{
-    const auto kind = Inspect(file);
-    if (!kind.ok())
-        return kind.error();
-    now.size = kind.value().size;
-    return ReadHead(file, now.head);
-}
-
-bool SetSize(HANDLE file, qint64 size)
-{
-    FILE_END_OF_FILE_INFO info{};
-    info.EndOfFile.QuadPart = size;
-    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &info, sizeof info);
-}
-
-// Removes the file behind the handle when it closes, not whatever its name
-// means by then.
-bool RemoveOnClose(HANDLE file)
-{
-    FILE_DISPOSITION_INFO info{};
-    info.DeleteFile = TRUE;
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info);
-}
-
-// Undoes what a failed save did, as far as that harms nobody, and says what
-// is left.
-QString Undo(HANDLE file, const SaveAttempt& attempt, const QString& systemText)
-{
-    FileNow now;
-    if (const DWORD error = LookAgain(file, now)) {
-        const QString why = SystemText(error);
-        return SaveFailureText(systemText, attempt.created ? RemoveFailedNote(why) : UndoFailedNote(why));
+    Error truncate(qint64 size) override
+    {
+        FILE_END_OF_FILE_INFO info{};
+        info.EndOfFile.QuadPart = size;
+        return ::SetFileInformationByHandle(m_handle, FileEndOfFileInfo, &info, sizeof info) ? Error{} : LastError();
     }
-    const UndoPlan plan = PlanUndo(attempt, now);
-    if (plan.remove && !RemoveOnClose(file))
-        return SaveFailureText(systemText, RemoveFailedNote(SystemText(::GetLastError())));
-    DWORD error = ERROR_SUCCESS;
-    std::size_t done = 0;
-    const qsizetype changed = std::min(attempt.headBefore.size(), attempt.written.size());
-    if (plan.putBack)
-        error = WriteAtStart(file, attempt.headBefore.constData(), std::size_t(changed), done);
-    if (error == ERROR_SUCCESS && plan.shorten && !SetSize(file, attempt.sizeBefore))
-        error = ::GetLastError();
-    if (error == ERROR_SUCCESS && plan.putBack)
-        error = Flush(file);
-    if (error != ERROR_SUCCESS)
-        return SaveFailureText(systemText, UndoFailedNote(SystemText(error)));
-    return SaveFailureText(systemText, plan.note);
+
+    // Unlike POSIX locks these also keep out programs that take none, for as
+    // long as they are held.
+    Error tryLock(bool exclusive) override
+    {
+        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+        OVERLAPPED at{};
+        if (::LockFileEx(m_handle, flags, 0, kSize, 0, &at)) {
+            m_locked = true;
+            return {};
+        }
+        const DWORD error = ::GetLastError();
+        // A file system without byte-range locks.
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+            return {Error::NoLocks, error};
+        return Failed(error);
+    }
+
+    Error close() override
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return {};
+        if (m_locked) {
+            OVERLAPPED at{};
+            ::UnlockFileEx(m_handle, 0, kSize, 0, &at);
+        }
+        const Error error = ::CloseHandle(m_handle) ? Error{} : LastError();
+        m_handle = INVALID_HANDLE_VALUE;
+        return error;
+    }
+
+    Error name() override { return {}; }
+    Error discard() override { return {}; }
+
+protected:
+    HANDLE handle() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+    bool m_locked = false;
+};
+
+// Under a private name of its own in the target's folder until complete,
+// then moved to the target's name, never over another file.
+class TemporaryFile : public WinFile {
+public:
+    TemporaryFile(HANDLE handle, std::wstring temporary, std::wstring target)
+        : WinFile(handle), m_temporary(std::move(temporary)), m_target(std::move(target))
+    {
+    }
+
+    Error name() override
+    {
+        // Without MOVEFILE_REPLACE_EXISTING a taken name fails; write-through
+        // returns only once the move is on the disk.
+        if (!::MoveFileExW(m_temporary.c_str(), m_target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return LastError();
+        m_named = true;
+        return {};
+    }
+
+    // The file behind the handle goes when it closes, whatever name it has.
+    Error discard() override
+    {
+        if (m_named)
+            return {};
+        FILE_DISPOSITION_INFO info{};
+        info.DeleteFile = TRUE;
+        return ::SetFileInformationByHandle(handle(), FileDispositionInfo, &info, sizeof info) ? Error{} : LastError();
+    }
+
+private:
+    std::wstring m_temporary;
+    std::wstring m_target;
+    bool m_named = false;
+};
+
+HANDLE Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition)
+{
+    return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-Status WriteInto(Handle& file, bool created, const HeaderBytes& bytes)
-{
-    const auto size = LockRegularFile(file, true);
-    if (!size.ok())
-        return Status::Failure(size.error().description);
-    SaveAttempt attempt;
-    attempt.created = created;
-    attempt.sizeBefore = size.value();
-    // What stands in bytes 0-383 now, to put back if the write cannot finish.
-    if (const DWORD error = ReadHead(file.get(), attempt.headBefore))
-        return Status::Failure(SystemText(error));
-    if (const DWORD error = WriteDurably(file.get(), bytes, attempt))
-        return Status::Failure(Undo(file.get(), attempt, SystemText(error)));
-    if (const DWORD error = file.close())
-        return Status::Failure(WrittenButCloseFailedText(SystemText(error)));
-    return Status::Success({});
-}
+class WinPlace : public Place {
+public:
+    explicit WinPlace(std::wstring name) : m_name(std::move(name)) {}
+
+    Error open(bool write, std::unique_ptr<File>& file) override
+    {
+        const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        const HANDLE handle = Open(m_name, access, kShareAll, OPEN_EXISTING);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file = std::make_unique<WinFile>(handle);
+            return {};
+        }
+        const DWORD error = ::GetLastError();
+        // A folder cannot be opened as a file at all and a read-only file not
+        // for writing; both come back as "access denied", which says neither.
+        if (error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(m_name.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return {Error::NotFile, error};
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+                return {Error::ReadOnly, error};
+        }
+        return Failed(error);
+    }
+
+    Error create(std::unique_ptr<NewFile>& file) override
+    {
+        const std::wstring::size_type slash = m_name.find_last_of(L'\\');
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_name.substr(0, slash + 1);
+        for (int tries = 0; tries < 8; ++tries) {
+            const std::wstring temporary =
+                folder + L".korvane-"
+                + QString::number(QRandomGenerator::system()->generate64(), 36).toStdWString() + L".tmp";
+            // Shared for reading only, and for the move to its name: no one
+            // else writes or removes it meanwhile.
+            const HANDLE handle = Open(temporary, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+            if (handle != INVALID_HANDLE_VALUE) {
+                file = std::make_unique<TemporaryFile>(handle, temporary, m_name);
+                return {};
+            }
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                return Failed(error);
+        }
+        return Failed(ERROR_FILE_EXISTS);
+    }
+
+    // MoveFileExW wrote the new entry through.
+    Error syncFolder() override { return {}; }
+
+    void pause(int milliseconds) override { ::Sleep(DWORD(milliseconds)); }
+
+private:
+    std::wstring m_name;
+};
 
 }  // namespace
 
-Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path)
+// The system's own text, in the user's language. A sharing violation gets
+// words of its own: the terminal may hold its history files open without
+// letting others in, and the system's text says neither who nor what to do.
+QString ErrorText(const Error& error)
 {
-    using R = Result<HistoryHeader, ReadFailure>;
+    const DWORD code = DWORD(error.code);
+    if (code == ERROR_SHARING_VIOLATION) {
+        return QStringLiteral("файл открыт другой программой, которая не даёт к нему доступа "
+                              "(например, торговым терминалом); закройте её и повторите попытку");
+    }
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed()
+                              : QStringLiteral("системная ошибка %1").arg(code);
+    ::LocalFree(buffer);
+    // The text goes inside our sentences ("...: text; note"), as strerror's
+    // do, so without a full stop of its own.
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (error.kind == Error::ReadOnly)
+        return QStringLiteral("файл только для чтения (%1)").arg(text);
+    return text;
+}
+
+Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
+{
+    using R = Result<std::unique_ptr<Place>, ReadFailure>;
     // A NUL would end the name early for the system; UTF-16 holds the rest.
     if (path.contains(QChar(0)))
         return R::Failure({ReadFailure::InexactName, InexactNameText()});
-    const std::wstring name = Win32Name(path);
-    Handle file(Open(name, GENERIC_READ, kShareAll, OPEN_EXISTING));
-    if (!file.valid())
-        return R::Failure(OpenFailure(name, ::GetLastError()));
-    // Shared: never a header that another Korvane is half-way through saving.
-    if (const auto size = LockRegularFile(file, false); !size.ok())
-        return R::Failure(size.error());
-    QByteArray head;
-    if (const DWORD error = ReadHead(file.get(), head))
-        return R::Failure({ReadFailure::SystemError, SystemText(error)});
-    if (head.size() < qsizetype(kSize))
-        return R::Failure({ReadFailure::TooShort, TooShortText()});
-    HeaderBytes bytes{};
-    std::copy(head.begin(), head.end(), bytes.begin());
-    return R::Success(DecodeHeader(bytes));
+    return R::Success(std::make_unique<WinPlace>(Win32Name(path)));
 }
 
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header)
-{
-    if (path.contains(QChar(0)))
-        return Status::Failure(InexactNameText());
-    const std::wstring name = Win32Name(path);
-    const HeaderBytes bytes = EncodeHeader(header);
-    // A name that is taken between the tries is then written as an existing file.
-    for (int round = 0; round < 4; ++round) {
-        Handle existing(Open(name, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING));
-        if (existing.valid())
-            return WriteInto(existing, false, bytes);
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND)
-            return Status::Failure(OpenFailure(name, ::GetLastError()).description);
-        // Shared for reading only: while this save runs no one else can
-        // write, rename or delete the new file, so on failure it is still
-        // this save's own file, under its name, with only its bytes.
-        Handle created(Open(name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, CREATE_NEW));
-        if (created.valid())
-            return WriteInto(created, true, bytes);
-        if (::GetLastError() != ERROR_FILE_EXISTS)
-            return Status::Failure(OpenFailure(name, ::GetLastError()).description);
-    }
-    return Status::Failure(SystemText(ERROR_FILE_EXISTS));
-}
-
-}  // namespace korvane
+}  // namespace korvane::fs

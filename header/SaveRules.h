@@ -14,27 +14,28 @@ QString NotRegularFileText();
 QString TooShortText();
 QString LockedText();       // another program (another Korvane) kept the header locked too long
 QString InexactNameText();  // the name cannot be handed to the system as it was given
+QString DanglingLinkText();  // a symbolic link to nothing
+QString PseudoFileText();   // a file whose contents the kernel makes up (procfs, sysfs, ...)
+// The name no longer means what the save's confirmation described.
+QString RemovedAfterConfirmationText();
+QString ReplacedAfterConfirmationText();
+QString AppearedAfterConfirmationText();
 
 // Whether the system would receive the name as given (`encoded`, from
-// QFile::encodeName): false for a character the file-name encoding cannot
-// hold, and for a NUL.
+// QFile::encodeName): the bytes decode back to the very name. False for a
+// lone surrogate (FileNameFromBytes' mark of bytes that were not UTF-8) and
+// for a NUL.
 bool NameEncodes(const QString& path, const QByteArray& encoded);
-// U+FFFD in a name may stand for bytes that were not valid text when the name
-// was listed: such a name is used only for a file that exists under it.
-bool NameMayStandForOtherBytes(const QString& path);
 
-// What a save that has begun writing knows about its file.
+// What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {
-    bool created = false;   // this save made the file under its name
-    qint64 sizeBefore = 0;  // 0 for a created file
+    qint64 sizeBefore = 0;
     QByteArray headBefore;  // bytes 0..min(sizeBefore, 384) as found
     QByteArray written;     // the new header's bytes that reached the file, from offset 0
 };
 
-// The file as it is when the save has failed. For a created file, sameFile
-// tells whether its name still refers to the file this save made.
+// The file as it is when the save has failed.
 struct FileNow {
-    bool sameFile = true;
     qint64 size = 0;
     QByteArray head;        // bytes 0..min(size, 384)
 };
@@ -42,15 +43,19 @@ struct FileNow {
 struct UndoPlan {
     bool putBack = false;   // write headBefore at offset 0 again
     bool shorten = false;   // then cut the file back to sizeBefore
-    bool remove = false;    // remove the file this save created
     QString note;           // what is left in the file, when not all is undone
+    friend bool operator==(const UndoPlan&, const UndoPlan&) = default;
 };
 
 // Old bytes go back only over bytes 0-383 that still hold exactly what this
 // save wrote; a file is shortened only to undo this save's own growth and
-// only while nothing was added after it; a created file is removed only
-// while it is the same file and holds nothing but this save's bytes.
+// only while nothing was added after it. A file the save made is private to
+// it until it is named, so it is simply removed.
 UndoPlan PlanUndo(const SaveAttempt& attempt, const FileNow& now);
+
+// Notes of what is left, when not all of a failed save could be undone.
+QString ForeignHeaderNote();
+QString NotShortenedNote(qint64 sizeBefore);
 
 // Descriptions of a failed save, after the system's text of the error.
 QString SaveFailureText(const QString& systemText, const QString& note = {});

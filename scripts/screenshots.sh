@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvane and photographs the editor window with a sample file open,
-# in a real X server (Xvfb): at the first size, scrolled to the bottom, and
-# under the save confirmation. The pictures go into the folder given
+# in a real X server (Xvfb): at the first size, scrolled to the bottom, under
+# the save confirmation, and through «Применить к файлам...» (apply-confirm,
+# apply-progress and apply-summary.png). The pictures go into the folder given
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
 source "$(dirname "$0")/lib.sh"
@@ -12,5 +13,5 @@ mkdir -p "$out" docs
 cmake --preset default >/dev/null
 cmake --build --preset default --target korvane_screenshots
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    build/tests/korvane_screenshots "$out"
+    build/tools/korvane_screenshots "$out"
 cp "$out/window.png" docs/window.png

@@ -34,8 +34,8 @@ group() {
 }
 group run      "building and running Korvane" \
                g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
-group test     "the tests (locales, time zones; strace and chattr for the file-system faults)" \
-               locales tzdata strace e2fsprogs
+group test     "the tests (locales, time zones; strace, chattr and ntfs-3g for the file-system faults)" \
+               locales tzdata strace e2fsprogs ntfs-3g
 # Debian's default LLVM, whose clang++ and llvm-symbolizer the presets name.
 group sanitize "function names in sanitizer reports (llvm-symbolizer)" \
                llvm

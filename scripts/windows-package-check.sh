@@ -173,6 +173,33 @@ check "korvane.exe carries its icon and version $version" equals \
 # Through the Start-menu shortcut, which must lead to the installed program.
 look_at installed "$install_dir" start /unix "$shortcut_unix"
 
+# `korvane` typed in cmd in the program's folder is korvane.com, the console
+# companion: cmd waits for it and passes on its exit status and its Russian
+# texts (UTF-8 into a pipe).
+sample=$work/sample.hst
+printf 'x%.0s' $(seq 384) >"$sample"
+printf '\xc5\xc2\xd0\xce\0\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=68 conv=notrunc status=none
+printf '\x3c\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=80 conv=notrunc status=none
+sample_dos=$(wine_text winepath -w "$sample")
+companion() { (cd "$install_unix" && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine cmd /c korvane "$@" 2>&1; echo "status=$?") | tr -d '\r'; }
+shown=$(companion --show "$sample_dos")
+check "korvane.com: --show prints Russian texts and exits with 0" \
+    grep -q "^Symbol *ЕВРО$" <<<"$shown"
+check "korvane.com: --show of every file exits with 0" grep -q '^status=0$' <<<"$shown"
+check "korvane.com: a misuse exits with 2 and says why" equals \
+    "$(companion --set Спрэд=1 "$sample_dos" | sed -n '1p;$p' | paste -sd '|')" "korvane: нет поля «Спрэд»|status=2"
+check "korvane.com: --set writes and exits with 0" equals \
+    "$(companion --set Spred=20 "$sample_dos" | paste -sd '|')" "$sample_dos: записан|status=0"
+check "korvane.com: a file that cannot be read exits with 1" \
+    grep -q '^status=1$' <<<"$(companion --show "$sample_dos.missing")"
+# With no option it starts korvane.exe for the window and returns at once.
+status=0
+(cd "$install_unix" && wine cmd /c korvane >/dev/null 2>&1) || status=$?
+check "korvane.com with no option returns 0 while the window stays" test $status -eq 0
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1) || true
+check "korvane.com with no option starts korvane.exe's window" test -n "$wid"
+wineserver -k || true
+
 portable=$work/portable
 unzip -q "$zip" -d "$portable"
 portable_dir=$(wine_text winepath -w "$portable/korvane-$version-windows-x64")

@@ -3,7 +3,8 @@
 # for Windows users, into build-windows/package:
 #   korvane-VERSION-windows-x64.zip  portable: unpack anywhere, start korvane.exe
 #   korvane-VERSION-setup.exe        installer for the current user (NSIS)
-# Both hold the same files: korvane.exe, the DLLs it loads (found from the
+# Both hold the same files: korvane.exe, korvane.com (its console companion
+# for --show and --set), the DLLs they load (found from the
 # programs' import tables), the windows platform and style plugins and Qt's
 # Russian texts. No qt.conf: finding no ..\lib\libQt6Core.a, Qt6Core.dll
 # takes the program's folder for Qt's own and finds the plugins and
@@ -17,7 +18,7 @@ install_for windows
 
 build=$repo/build-windows
 [ -f "$build/build.ninja" ] || cmake --preset "$(preset windows)" >/dev/null
-cmake --build "$build" --target korvane --parallel "${KORVANE_JOBS:-$(nproc)}"
+cmake --build "$build" --target korvane korvane_console --parallel "${KORVANE_JOBS:-$(nproc)}"
 
 version=$(windows_cache_value CMAKE_PROJECT_VERSION)
 qt=$(windows_qt)
@@ -45,13 +46,13 @@ out=$build/package
 stage=$out/$name
 rm -rf "$stage"
 mkdir -p "$stage"/platforms "$stage"/styles "$stage"/translations
-cp "$build/korvane.exe" "$stage/"
+cp "$build/korvane.exe" "$build/korvane.com" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "$qm" "$stage/translations/"
 
 # Every DLL the program and its plugins import, and what those import in turn.
-pending=(korvane.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+pending=(korvane.exe korvane.com platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 system_dlls=()
 while [ ${#pending[@]} -gt 0 ]; do
     binary=${pending[0]}
@@ -67,7 +68,7 @@ while [ ${#pending[@]} -gt 0 ]; do
         fi
     done < <("$objdump" -p "$stage/$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
 done
-find "$stage" -name '*.exe' -o -name '*.dll' | while read -r binary; do
+find "$stage" -name '*.exe' -o -name '*.com' -o -name '*.dll' | while read -r binary; do
     "$strip" --strip-unneeded "$binary"
 done
 echo "From Windows itself: $(printf '%s\n' "${system_dlls[@]}" | sort -fu | paste -sd ' ')"

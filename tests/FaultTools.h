@@ -114,6 +114,15 @@ inline QString PrivateMounts()
     return {};
 }
 
+// Gives this process a host name of its own, so that a save that reached
+// /proc/sys/kernel/hostname would change nobody else's.
+inline QString PrivateHostName()
+{
+    if (::unshare(CLONE_NEWUTS) != 0)
+        return Why("unshare(CLONE_NEWUTS)");
+    return {};
+}
+
 inline QString MountTmpfs(const QString& folder, const char* options)
 {
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options) != 0)

@@ -22,7 +22,10 @@ using korvane::ParseCommandLine;
 
 namespace {
 
-const QString kUsage = QStringLiteral("\nИспользование: korvane \\[-h \\| --help\\] \\[-v \\| --version\\] \\[ФАЙЛ\\]\n$");
+const QString kUsage = QStringLiteral(
+    "\nИспользование: korvane \\[-h \\| --help\\] \\[-v \\| --version\\] \\[ФАЙЛ\\]\n"
+    " {15}korvane --show \\[--json\\] ФАЙЛ\\.\\.\\.\n"
+    " {15}korvane --set ИМЯ=ЗНАЧЕНИЕ \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] ФАЙЛ\\.\\.\\.\n$");
 
 }  // namespace
 
@@ -41,8 +44,13 @@ private slots:
 
         QTest::newRow("no argument") << QStringList{} << true << QString() << 0 << "^$" << "^$";
         QTest::newRow("one file") << QStringList{"EURUSD60.hst"} << true << "EURUSD60.hst" << 0 << "^$" << "^$";
-        QTest::newRow("one file, dots cleaned") << QStringList{"./sub/../EURUSD60.hst"} << true << "EURUSD60.hst"
-                                                << 0 << "^$" << "^$";
+#ifdef Q_OS_WIN
+        QTest::newRow("one file, dots cleaned as Windows does") << QStringList{"./sub/../EURUSD60.hst"} << true
+                                                                << "EURUSD60.hst" << 0 << "^$" << "^$";
+#else
+        QTest::newRow("one file, dots kept where no folder resolves them")
+            << QStringList{"./sub/../EURUSD60.hst"} << true << "./sub/../EURUSD60.hst" << 0 << "^$" << "^$";
+#endif
         QTest::newRow("file after --, like an option") << QStringList{"--", "-v.hst"} << true << "-v.hst" << 0
                                                        << "^$" << "^$";
         QTest::newRow("two files") << QStringList{"a.hst", "b.fxt"} << false << QString() << 2 << "^$"
@@ -52,10 +60,35 @@ private slots:
         QTest::newRow("unknown short option") << QStringList{"-x"} << false << QString() << 2 << "^$"
                                               << "^korvane: неизвестный параметр «-x»" + kUsage;
         QTest::newRow("value to an option") << QStringList{"--version=2"} << false << QString() << 2 << "^$"
-                                            << "^korvane: параметры пишутся без значений" + kUsage;
+                                            << "^korvane: параметр «--version» пишется без значения" + kUsage;
+        QTest::newRow("value to --show") << QStringList{"--show=json", "a.hst"} << false << QString() << 2 << "^$"
+                                         << "^korvane: параметр «--show» пишется без значения" + kUsage;
+        QTest::newRow("three dashes, as typed") << QStringList{"---"} << false << QString() << 2 << "^$"
+                                                << "^korvane: неизвестный параметр «---»" + kUsage;
+        QTest::newRow("--show without files") << QStringList{"--show", "--json"} << false << QString() << 2 << "^$"
+                                              << "^korvane: не указан ни один файл" + kUsage;
+        QTest::newRow("--set without files") << QStringList{"--set", "Spred=2"} << false << QString() << 2 << "^$"
+                                             << "^korvane: не указан ни один файл" + kUsage;
+        QTest::newRow("--set without its value") << QStringList{"a.hst", "--set"} << false << QString() << 2 << "^$"
+                                                 << "^korvane: после «--set» нужно ИМЯ=ЗНАЧЕНИЕ" + kUsage;
+        QTest::newRow("--set without =") << QStringList{"--set", "--show", "a.hst"} << false << QString() << 2
+                                         << "^$" << "^korvane: после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «--show»" + kUsage;
+        QTest::newRow("a field twice") << QStringList{"--set", "Spred=2", "--set", "SPRED=3", "a.hst"} << false
+                                       << QString() << 2 << "^$" << "^korvane: поле «SPRED» указано дважды" + kUsage;
+        QTest::newRow("--show and --set") << QStringList{"--show", "--set", "Spred=2", "a.hst"} << false << QString()
+                                          << 2 << "^$" << "^korvane: --show и --set вместе не указываются" + kUsage;
+        QTest::newRow("--json without --show") << QStringList{"--json", "a.hst"} << false << QString() << 2 << "^$"
+                                               << "^korvane: --json указывается только вместе с --show" + kUsage;
+        QTest::newRow("--dry-run without --set") << QStringList{"--show", "--dry-run", "a.hst"} << false << QString()
+                                                 << 2 << "^$"
+                                                 << "^korvane: --dry-run указывается только вместе с --set" + kUsage;
+        QTest::newRow("help before --show") << QStringList{"--show", "--help"} << false << QString() << 0
+                                            << "^Использование: " << "^$";
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
-                                      << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--help.*--version" << "^$";
+                                      << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--show ФАЙЛ\\.\\.\\. .*"
+                                         "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--help.*--version.*"
+                                         "inf, nan.*Код возврата: 0 .*; 1 .*; 2 " << "^$";
         for (const char* version : {"--version", "-v"})
             QTest::addRow("%s", version) << QStringList{version} << false << QString() << 0
                                          << "^Korvane, версия \\d+\\.\\d+\\.\\d+\n$" << "^$";

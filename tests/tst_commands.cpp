@@ -4,8 +4,8 @@
 #include "MainWindow.h"
 #include "QtPrompts.h"
 #include "SampleHeader.h"
-#include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,14 +15,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <memory>
 
 using namespace korvane;
 
@@ -43,36 +41,11 @@ QString Question(const QString& target)
 const QString kLoadFailed = QStringLiteral("Не удалось загрузить файл! ");
 const QString kSaveFailed = QStringLiteral("При сохранении произошла ошибка: ");
 
-// Runs `check` on the next modal box to open, then closes the box if the
-// check did not.
-void WhenModal(const std::function<void(QWidget*)>& check)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            check(modal);
-            // A failed check must not leave the box blocking the test.
-            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                dialog->reject();
-        }
-    });
-    poll->start(10);
-}
-
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPrompts m_prompts;
-    std::unique_ptr<MainWindow> m_window;
 
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    template <typename T = QWidget>
-    T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
-    QAction* action(const char* name) const { return child<QAction>(name); }
     void setText(const char* field, const QString& text) { child<QLineEdit>(field)->setText(text); }
 
     // A sample file of `size` bytes: the sample header, then random bars.
@@ -85,29 +58,12 @@ class CommandsTest : public QObject {
             qWarning("could not write %s", qPrintable(file));
         return file;
     }
-    // Open through the menu with `file` chosen in the dialog.
-    void open(const QString& file)
-    {
-        m_prompts.files.push_back(file);
-        action("mnuFOpen")->trigger();
-    }
-    void save(bool yes)
-    {
-        m_prompts.answers.push_back(yes);
-        action("mnuFSave")->trigger();
-    }
-
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prompts = ScriptedPrompts();
-        m_window = std::make_unique<MainWindow>(&m_prompts);
-    }
+    void init() { makeWindow(); }
     void cleanup()
     {
         m_window.reset();
-        QVERIFY2(m_prompts.files.empty() && m_prompts.answers.empty(), "a scripted answer was not asked for");
+        QVERIFY2(scriptUsedUp(), "a scripted answer was not asked for");
     }
 
     void openShowsTheHeaderAndUnlocks()
@@ -253,7 +209,6 @@ private slots:
         const QString badPeriod = sampleFile(QStringLiteral("period2.hst"), 384, twoMinutes);
         open(badPeriod);
         QCOMPARE(m_prompts.messages, QStringList{kLoadFailed + QStringLiteral("Некорректная структура файла.")});
-        QCOMPARE(m_window->LoadError(), QStringLiteral("Некорректная структура файла."));
         QCOMPARE(m_window->TargetFile(), badPeriod);
         QVERIFY(!action("mnuFSave")->isEnabled() && !action("mnuFSaveAs")->isEnabled());
         QVERIFY(child<QLineEdit>("txtMSymbol")->isReadOnly());
@@ -264,7 +219,6 @@ private slots:
         open(tooShort);
         QCOMPARE(m_prompts.messages.size(), 2);
         QCOMPARE(m_prompts.messages.last(), kLoadFailed);
-        QVERIFY(m_window->LoadError().isEmpty());
         QCOMPARE(m_window->TargetFile(), tooShort);
     }
 
@@ -309,6 +263,7 @@ private slots:
         setText("txtMSpred", QStringLiteral("7"));
         setText("txtMBars", QStringLiteral("abc"));
         save(true);
+        QCOMPARE(m_prompts.questionDetails, QStringList{QStringLiteral("Сохранение не состоится: «Баров»: «abc» — не число")});
         QCOMPARE(m_prompts.messages.size(), 1);
         QVERIFY2(m_prompts.messages.first().startsWith(kSaveFailed), qPrintable(m_prompts.messages.first()));
         QVERIFY(m_prompts.messages.first().size() > kSaveFailed.size());

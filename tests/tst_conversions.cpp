@@ -38,6 +38,9 @@ QString Localised(QString text)
     return text.replace(point, QStringLiteral("\\1") + QLocale().decimalPoint() + QStringLiteral("\\2"));
 }
 
+// MetaTrader's periods in minutes, in the order the period list shows them.
+constexpr int kPeriods[] = {1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
+
 // A header whose every shown field fills: lists, period and dates in range.
 HistoryHeader ShowableHeader()
 {
@@ -141,6 +144,7 @@ private slots:
         QTest::newRow("real in exponent form") << "txtMPoint" << "1E-05" << true << 0.00001;
         QTest::newRow("plus sign") << "txtMContract" << "+100000" << true << 100000.0;
         QTest::newRow("infinity typed") << "txtMSwapLong" << "inf" << false << double(INFINITY);
+        QTest::newRow("denormal typed") << "txtMComiss" << "4.9e-324" << true << 4.9e-324;
     }
     void numbersCollect()
     {
@@ -176,6 +180,13 @@ private slots:
         QTest::newRow("lot overflow") << "txtMMaxLot" << "30000000"
                                       << "«Макс. лот»: «30000000» — вне диапазона от −21474836.48 до 21474836.47";
         QTest::newRow("real overflow") << "txtMPoint" << "1e400" << "«Пойнт»: «1e400» — вне диапазона вещественных чисел";
+        // Nearer zero than the smallest real: refused, never stored as 0.
+        QTest::newRow("real underflow") << "txtMPoint" << "1e-400" << "«Пойнт»: «1e-400» — вне диапазона вещественных чисел";
+        QTest::newRow("negative real underflow") << "txtMTickSize" << "-25e-401"
+                                                 << "«Тик»: «-25e-401» — вне диапазона вещественных чисел";
+        QTest::newRow("underflow into integer") << "txtMBars" << "1e-400"
+                                                << "«Баров»: «1e-400» — вне диапазона вещественных чисел";
+        QTest::newRow("underflow with letters after") << "txtMPoint" << "1e-400x" << "«Пойнт»: «1e-400x» — не число";
     }
     void numbersCollectFail()
     {
@@ -299,9 +310,8 @@ private slots:
     {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("position");  // -1: not in the table
-        const int table[][2] = {{1, 0}, {5, 1}, {15, 2}, {30, 3}, {60, 4}, {240, 5}, {1440, 6}, {10080, 7}, {43200, 8}};
-        for (const auto& [minutes, position] : table)
-            QTest::addRow("%d minutes", minutes) << minutes << position;
+        for (int position = 0; position < int(std::size(kPeriods)); ++position)
+            QTest::addRow("%d minutes", kPeriods[position]) << kPeriods[position] << position;
         QTest::newRow("0 minutes") << 0 << -1;
         QTest::newRow("2 minutes") << 2 << -1;
         QTest::newRow("negative") << -60 << -1;
@@ -310,13 +320,11 @@ private slots:
     {
         QFETCH(int, minutes);
         QFETCH(int, position);
-        const Result<int> shown = ShowPeriod(minutes);
-        QCOMPARE(shown.ok(), position >= 0);
-        if (!shown) {
-            QCOMPARE(shown.error(), QStringLiteral("Некорректная структура файла."));
+        const std::optional<int> shown = PeriodPosition(minutes);
+        QCOMPARE(shown.has_value(), position >= 0);
+        if (!shown)
             return;
-        }
-        QCOMPARE(shown.value(), position);
+        QCOMPARE(*shown, position);
         QCOMPARE(ReadPeriod(position), minutes);
     }
 
@@ -357,7 +365,7 @@ private slots:
         const FieldStatus status = FillFields(h, values);
         QCOMPARE(status.ok(), fills);
         if (!fills) {
-            QCOMPARE(status.error().reason, QString());
+            QVERIFY(!status.error().badStructure);
             QCOMPARE(status.error().field, index);
             QVERIFY2(status.error().description.endsWith(QStringLiteral(": %1 — нет такого пункта").arg(stored)),
                      qPrintable(status.error().description));
@@ -402,7 +410,7 @@ private slots:
         const FieldStatus status = FillFields(h, values);
         QCOMPARE(status.ok(), shown.isValid());
         if (!status) {
-            QCOMPARE(status.error().reason, QString());
+            QVERIFY(!status.error().badStructure);
             QCOMPARE(status.error().field, IndexOfControl("dtFrom"));
             return;
         }
@@ -443,23 +451,24 @@ private slots:
             QCOMPARE(status.error().description, QStringLiteral("«Дата по»: позже 19.01.2038 03:14:07"));
     }
 
-    // A failed fill changes no value at all, and says why as the load expects.
+    // A failed fill changes no value at all, and says why as the load expects:
+    // only an unknown period is a bad structure.
     void fillIsAllOrNothing_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("stored");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("period 2") << "cmbMPeriod" << 2 << "Некорректная структура файла.";
-        QTest::newRow("period 0") << "cmbMPeriod" << 0 << "Некорректная структура файла.";
-        QTest::newRow("model 3") << "cmbMModel" << 3 << "";
-        QTest::newRow("from date -1") << "dtFrom" << -1 << "";
-        QTest::newRow("last list") << "cmbMComissRange" << 5 << "";
+        QTest::addColumn<bool>("badStructure");
+        QTest::newRow("period 2") << "cmbMPeriod" << 2 << true;
+        QTest::newRow("period 0") << "cmbMPeriod" << 0 << true;
+        QTest::newRow("model 3") << "cmbMModel" << 3 << false;
+        QTest::newRow("from date -1") << "dtFrom" << -1 << false;
+        QTest::newRow("last list") << "cmbMComissRange" << 5 << false;
     }
     void fillIsAllOrNothing()
     {
         QFETCH(QString, control);
         QFETCH(int, stored);
-        QFETCH(QString, reason);
+        QFETCH(bool, badStructure);
         HistoryHeader previous = ShowableHeader();
         previous.Version = 400;
         std::memcpy(previous.Symbol.data(), "GBPUSD", 6);
@@ -474,7 +483,7 @@ private slots:
         FieldValues values = shown;
         const FieldStatus status = FillFields(next, values);
         QVERIFY(!status.ok());
-        QCOMPARE(status.error().reason, reason);
+        QCOMPARE(status.error().badStructure, badStructure);
         QVERIFY(values == shown);
     }
 
@@ -494,7 +503,7 @@ private slots:
         HistoryHeader h = DecodeHeader(bytes);
         // Make every shown field showable; reals and texts stay random bits.
         QRandomGenerator random2(seed);
-        h.Period = kPeriodMinutes[random2.bounded(9)];
+        h.Period = kPeriods[random2.bounded(int(std::size(kPeriods)))];
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& f = kShownFields[i];
             if (f.kind == ValueKind::List)

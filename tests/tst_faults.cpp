@@ -2,21 +2,30 @@
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "MainWindow.h"
+#include "SaveRules.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 #include "TreeSnapshot.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -35,24 +44,6 @@ using namespace testfiles;
 
 namespace {
 
-enum class Setup {
-    // reading
-    Missing, Empty, Short383, Folder, Unreadable, Sparse4GiB,
-    // writing
-    LimitOnShortFile, LimitOnEmptyFile, FullTmpfs,
-    SyncFailsLongFile, SyncFailsNewFile, SyncFailsShortFile,
-    FolderTarget, VanishedAfterRead, ReplacedByShorter,
-    Immutable, ReadOnlyMount, ReadOnlyFile, ReadOnlyFolder,
-    OddName, OddNameNew, Sparse4GiBWrite,
-    // names that are not valid UTF-8
-    NotUtf8Name, NotUtf8NameWrite, NulInName, LoneSurrogateInName,
-    // in the helper that starts as the program does
-    ProgramSizeLimit, CloseFails, FolderSyncFails,
-    // another program at work while the helper's flush is failing
-    AppendDuringFailingSync, AppendToShortDuringFailingSync, KorvaneSaveDuringFailingSync, ForeignWriteDuringFailingSync,
-    NameTakenDuringFailingSync,
-};
-
 // How the operation is run: as it is, under a file-size limit, without
 // root's power over permission bits, or in the helper (under strace or
 // prlimit, as `tool` says).
@@ -62,7 +53,9 @@ enum class Runner { InProcess, SizeLimit, NoOverride, Helper };
 // target, as after a save that succeeds; or, beside no other change, a
 // target that equals the witness, a copy to which the other program's
 // work was done as well.
-enum class After { Unchanged, Written, AsWitness };
+// Killed: the helper died on the way, and the target is either as before or
+// holds the new header whole; a private file of the save may be left beside.
+enum class After { Unchanged, Written, AsWitness, Killed };
 
 struct Scene {
     QString target;
@@ -71,13 +64,35 @@ struct Scene {
     rlim_t sizeLimit = 0;
     std::function<void()> betweenReadAndWrite;  // set: save what target held
     QStringList tool;               // the helper's command prefix
-    std::function<void()> during;   // run while the helper's delayed flush waits
+    QString waitFor;                // what the log shows once the delay `during` waits for has begun
+    int waitCount = 1;              // how many times it must show it
+    std::function<void()> during;   // run while the helper's delayed call waits
+    std::function<QString()> check;  // anything else the row needs; empty when right
     After after = After::Unchanged;
     QString witness;
+    QString lands;                  // where a new file must appear, when not under target's own name
     QByteArray rawName;             // a target named by bytes that are not UTF-8
     QByteArray rawBytes;            // what that file holds
     QString skip;
 };
+
+// The row's folders and what the machine allows, for a row's set-up.
+struct Room {
+    QTemporaryDir* row = nullptr;
+    QTemporaryDir* aside = nullptr;  // witnesses and files to move in, outside the row's tree
+    std::vector<std::function<void()>>* undo = nullptr;
+    QString mountError;  // why this process cannot mount, if it cannot
+    QString straceError;
+    QString hostError;   // why this process cannot have a host name of its own
+    bool window = false;
+
+    QString path(const QString& name) const { return row->filePath(name); }
+    QString beside(const QString& name) const { return aside->filePath(name); }
+    void later(std::function<void()> step) const { undo->push_back(std::move(step)); }
+};
+
+// A row's set-up: the target, and what is done to it or around it.
+using Setup = std::function<void(Room&, Scene&)>;
 
 struct Outcome {
     bool ok = false;
@@ -90,18 +105,6 @@ struct Outcome {
 constexpr qint64 kFourGiB = qint64(4) << 30;
 const QString kSyncCall = QStringLiteral(KORVANE_SYNC_CALL);
 
-// strace that makes one call fail with EIO; `path` limits it to calls on that file.
-QStringList FailingCall(const QString& log, const QString& call, int when, bool delayed, const QString& path = {})
-{
-    QStringList tool = {"strace", "-f", "-o", log};
-    if (!path.isEmpty())
-        tool << "-P" << path;
-    QString inject = QStringLiteral("inject=%1:error=EIO:when=%2").arg(call).arg(when);
-    if (delayed)
-        inject += QStringLiteral(":delay_enter=1000000");  // a second for the other program's work
-    return tool << "-e" << "trace=" + call << "-e" << inject;
-}
-
 bool AppendTo(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -113,6 +116,11 @@ bool WriteAtStartUnlocked(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+}
+
+bool Move(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 HistoryHeader SourceHeader()
@@ -128,263 +136,273 @@ HistoryHeader SourceHeader()
     return h;
 }
 
-bool MakeSparse(const QString& path, const QByteArray& header)
+QByteArray Header()
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + RandomBytes(616, 11)) == 1000
-           && file.seek(kFourGiB / 2) && file.write(RandomBytes(5000, 12)) == 5000
-           && file.resize(kFourGiB);
+    return Encoded(SourceHeader());
+}
+
+// --- Targets
+
+Setup At(const QString& name)
+{
+    return [=](Room& room, Scene& s) { s.target = room.path(name); };
+}
+
+Setup File(const QString& name, const QByteArray& bytes)
+{
+    return [=](Room& room, Scene& s) {
+        s.target = room.path(name);
+        WriteFile(s.target, bytes);
+    };
+}
+
+Setup Folder()
+{
+    return [](Room& room, Scene& s) {
+        s.target = room.path("folder");
+        QDir(room.row->path()).mkdir("folder");
+        WriteFile(room.path("folder/inside.hst"), RandomBytes(1000, 4));
+    };
+}
+
+Setup Sparse()
+{
+    return [](Room& room, Scene& s) {
+        s.target = room.path("sparse.hst");
+        QFile file(s.target);
+        if (!(file.open(QIODevice::WriteOnly) && file.write(Header() + RandomBytes(616, 11)) == 1000
+              && file.seek(kFourGiB / 2) && file.write(RandomBytes(5000, 12)) == 5000 && file.resize(kFourGiB)))
+            s.skip = QStringLiteral("no room here for a 4 GiB sparse file");
+    };
+}
+
+// A file named by bytes that are not UTF-8, as a name decoded from them
+// reads: 0xFF becomes U+FFFD. Qt's own listings leave such a file out; Qt
+// cannot remove it either.
+Setup NotUtf8Name()
+{
+    return [](Room& room, Scene& s) {
+        s.rawName = QFile::encodeName(room.row->path()) + "/EURUSD\xFF" "60.hst";
+        room.later([raw = s.rawName] { ::unlink(raw.constData()); });
+        s.rawBytes = RandomBytes(1000, 19);
+        const int fd = ::open(s.rawName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, s.rawBytes.constData(), size_t(s.rawBytes.size())) != s.rawBytes.size())
+            s.skip = QStringLiteral("this file system refuses a name that is not UTF-8");
+        if (fd >= 0)
+            ::close(fd);
+        s.target = FileNameFromBytes(s.rawName);
+    };
+}
+
+
+// A folder of its own file system: a tmpfs of `options` at `folder`.
+Setup InTmpfs(const QString& folder, const char* options, Setup inside)
+{
+    return [=](Room& room, Scene& s) {
+        QDir(room.row->path()).mkdir(folder);
+        const QString error = room.mountError.isEmpty() ? faults::MountTmpfs(room.path(folder), options)
+                                                        : room.mountError;
+        if (!error.isEmpty()) {
+            s.skip = QStringLiteral("cannot mount a small tmpfs (%1)").arg(error);
+            return;
+        }
+        room.later([at = room.path(folder)] { faults::Unmount(at); });
+        inside(room, s);
+    };
+}
+
+// A folder on NTFS through ntfs-3g, as a Windows partition is mounted on
+// Linux: a file system without O_TMPFILE or RENAME_NOREPLACE.
+Setup InNtfs(const QString& folder, Setup inside)
+{
+    return [=](Room& room, Scene& s) {
+        if (!room.mountError.isEmpty()) {
+            s.skip = QStringLiteral("cannot mount (%1)").arg(room.mountError);
+            return;
+        }
+        if (QStandardPaths::findExecutable("ntfs-3g").isEmpty()
+            || QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}).isEmpty()) {
+            s.skip = QStringLiteral("ntfs-3g is not installed");
+            return;
+        }
+        if (!QFile::exists("/dev/fuse")) {
+            s.skip = QStringLiteral("no FUSE here (/dev/fuse is missing)");
+            return;
+        }
+        const QString image = room.beside("ntfs.img");
+        QDir(room.row->path()).mkdir(folder);
+        QFile(image).open(QIODevice::WriteOnly);
+        QFile::resize(image, 8 << 20);
+        QProcess format;
+        format.start(QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}), {"-F", "-q", "-f", image});
+        if (!format.waitForFinished(30000) || format.exitCode() != 0) {
+            s.skip = QStringLiteral("mkntfs failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
+            return;
+        }
+        if (QProcess::execute("ntfs-3g", {image, room.path(folder)}) != 0) {
+            s.skip = QStringLiteral("ntfs-3g cannot mount here");
+            return;
+        }
+        room.later([at = room.path(folder)] { faults::Unmount(at); });
+        inside(room, s);
+    };
+}
+
+// --- What is done to the target
+
+Setup Then(Setup first, std::function<void(Room&, Scene&)> next)
+{
+    return [=](Room& room, Scene& s) {
+        first(room, s);
+        if (s.skip.isEmpty())
+            next(room, s);
+    };
+}
+
+// Without root's power over permission bits, after chmod to `mode`.
+Setup Mode(Setup target, mode_t mode)
+{
+    return Then(target, [=](Room&, Scene& s) {
+        ::chmod(QFile::encodeName(s.target).constData(), mode);
+        s.runner = Runner::NoOverride;
+    });
+}
+
+Setup SizeLimited(Setup target, rlim_t limit)
+{
+    return Then(target, [=](Room&, Scene& s) {
+        s.runner = Runner::SizeLimit;
+        s.sizeLimit = limit;
+    });
+}
+
+// The save opens the target first, then `work` happens before the save.
+Setup ThenBeforeSave(Setup target, std::function<void(Room&, const QString&)> work)
+{
+    return Then(target, [=](Room& room, Scene& s) {
+        s.betweenReadAndWrite = [&room, work, target = s.target] { work(room, target); };
+    });
+}
+
+// In the helper under strace with its `injections` ("fdatasync:error=EIO:when=1"),
+// traced on the row's folder or the target only when `only` says so;
+// `during` waits for `waitFor` in the log.
+enum class Only { Everything, Folder, Target };
+Setup Traced(Setup target, QStringList injections, Only only = Only::Everything, QString waitFor = {})
+{
+    return Then(target, [=](Room& room, Scene& s) {
+        s.runner = Runner::Helper;
+        s.tool = QStringList{"strace", "-f", "-o", room.beside("log")};
+        if (only != Only::Everything)
+            s.tool << "-P" << (only == Only::Folder ? room.row->path() : s.target);
+        QStringList calls;
+        for (const QString& injection : injections) {
+            calls << injection.section(':', 0, 0);
+            s.tool << "-e" << "inject=" + injection;
+        }
+        s.tool << "-e" << "trace=" + calls.join(',');
+        s.waitFor = waitFor;
+        if (!room.straceError.isEmpty())
+            s.skip = room.straceError;
+    });
+}
+
+// `call` fails with EIO at its `when`th time, after a second's delay for
+// the other program's work when `delayed`.
+Setup Failing(Setup target, const QString& call, int when = 1, bool delayed = false, Only only = Only::Everything)
+{
+    QString injection = QStringLiteral("%1:error=EIO:when=%2").arg(call).arg(when);
+    if (delayed)
+        injection += QStringLiteral(":delay_enter=1000000");
+    return Traced(target, {injection}, only, call + '(');
+}
+
+// The helper is killed as it enters `call` for the `when`th time.
+Setup Killed(Setup target, const QString& call, int when = 1)
+{
+    return Then(Traced(target, {QStringLiteral("%1:signal=SIGKILL:when=%2").arg(call).arg(when)}),
+                [](Room&, Scene& s) { s.after = After::Killed; });
+}
+
+Setup SyncFails(Setup target)
+{
+    return Failing(target, kSyncCall);
+}
+
+using Work = std::function<bool(Room&, const QString& target, const QString& witness)>;
+
+// Another program's `work` on the target, and on the witness alike, while
+// the traced helper waits in its delayed call.
+Setup Meanwhile(Setup traced, Work work)
+{
+    return Then(traced, [=](Room& room, Scene& s) {
+        s.after = After::AsWitness;
+        s.witness = room.beside("witness");
+        if (QFile::exists(s.target))
+            QFile::copy(s.target, s.witness);
+        s.during = [&room, work, target = s.target, witness = s.witness] {
+            if (!work(room, target, witness))
+                qWarning("the other program's work failed");
+        };
+    });
+}
+
+// The helper's flush is delayed and then fails; the work happens meanwhile.
+Setup Racing(Setup target, Work work)
+{
+    return Meanwhile(Failing(target, kSyncCall, 1, true), work);
+}
+
+// The name 0xFF decodes to, U+FFFD, is another file's.
+Setup ReplacementCharacterBeside(Setup target)
+{
+    return Then(target, [](Room& room, Scene&) {
+        WriteFile(room.path(QStringLiteral("EURUSD\uFFFD60.hst")), Header() + RandomBytes(1000, 32));
+    });
+}
+
+Setup Skipped(Setup target, bool skip, const QString& why)
+{
+    return Then(target, [=](Room&, Scene& s) {
+        if (skip)
+            s.skip = why;
+    });
 }
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Setup)
 
+// Runs a scene's work while the save's confirmation is shown: after the
+// window has looked at the target, before it writes.
+class ConfirmingPrompts : public ScriptedPrompts {
+public:
+    std::function<void()> duringConfirmation;
+    bool Confirm(const QString& text, const QString& details) override
+    {
+        if (duringConfirmation)
+            duringConfirmation();
+        return ScriptedPrompts::Confirm(text, details);
+    }
+};
+
 class FaultsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_row;
+    std::unique_ptr<QTemporaryDir> m_aside;
     std::vector<std::function<void()>> m_undo;
-    std::unique_ptr<QTemporaryDir> m_aside;  // witnesses and files to move in, outside the row's tree
-    QString m_mountError;  // why this process cannot mount, if it cannot
+    QString m_mountError;
     QString m_straceError;
-    QString m_secondSave;  // the error of a save that ran during the helper's, or "ok"
+    QString m_hostError;
 
-    QString path(const QString& name) const { return m_row->filePath(name); }
-
-    void undo(std::function<void()> step) { m_undo.push_back(std::move(step)); }
-
-    // The helper's flush is delayed and then fails; `work` is what another
-    // program does meanwhile, to the target and to the witness alike.
-    void racing(Scene& s, std::function<bool(const QString&)> work)
+    Scene prepare(const Setup& setup, bool window, Room& room)
     {
-        s.runner = Runner::Helper;
-        s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, true);
-        s.after = After::AsWitness;
-        s.witness = m_aside->filePath("witness");
-        if (QFile::exists(s.target))
-            QFile::copy(s.target, s.witness);
-        s.during = [witness = s.witness, work = std::move(work)] {
-            if (!work(witness))
-                qWarning("the other program's work failed");
-        };
-    }
-
-    Scene prepare(Setup setup, bool window)
-    {
+        room = {m_row.get(), m_aside.get(), &m_undo, m_mountError, m_straceError, m_hostError, window};
         Scene s;
-        s.source = path("source.hst");
-        WriteFile(s.source, Encoded(SourceHeader()) + RandomBytes(616, 1));
-        WriteFile(path("neighbour.hst"), RandomBytes(2000, 2));  // must never change
-        auto file = [&](const QString& name, const QByteArray& bytes) {
-            s.target = path(name);
-            WriteFile(s.target, bytes);
-        };
-        switch (setup) {
-        case Setup::Missing:
-            s.target = path("missing.hst");
-            break;
-        case Setup::Empty:
-            file("empty.hst", {});
-            break;
-        case Setup::Short383:
-            file("short.hst", RandomBytes(383, 3));
-            break;
-        case Setup::Folder:
-        case Setup::FolderTarget:
-            s.target = path("folder");
-            QDir(m_row->path()).mkdir("folder");
-            WriteFile(path("folder/inside.hst"), RandomBytes(1000, 4));
-            break;
-        case Setup::Unreadable:
-            file("unreadable.hst", RandomBytes(1000, 5));
-            ::chmod(QFile::encodeName(s.target).constData(), 0);
-            s.runner = Runner::NoOverride;
-            break;
-        case Setup::Sparse4GiB:
-        case Setup::Sparse4GiBWrite:
-            s.target = path("sparse.hst");
-            if (!MakeSparse(s.target, Encoded(SourceHeader())))
-                s.skip = QStringLiteral("no room here for a 4 GiB sparse file");
-            break;
-        case Setup::LimitOnShortFile:
-            file("short.hst", RandomBytes(383, 6));
-            s.runner = Runner::SizeLimit;
-            s.sizeLimit = 383;
-            break;
-        case Setup::LimitOnEmptyFile:
-            file("empty.hst", {});
-            s.runner = Runner::SizeLimit;
-            s.sizeLimit = 100;
-            break;
-        case Setup::FullTmpfs: {
-            if (!m_mountError.isEmpty()) {
-                s.skip = QStringLiteral("cannot mount a small tmpfs (%1)").arg(m_mountError);
-                break;
-            }
-            QDir(m_row->path()).mkdir("full");
-            if (const QString error = faults::MountTmpfs(path("full"), "size=4k"); !error.isEmpty()) {
-                s.skip = QStringLiteral("cannot mount a small tmpfs (%1)").arg(error);
-                break;
-            }
-            undo([folder = path("full")] { faults::Unmount(folder); });
-            // One page: the filler takes it all.
-            if (!WriteFile(path("full/filler"), RandomBytes(4096, 7)))
-                s.skip = QStringLiteral("cannot fill the small tmpfs");
-            s.target = path("full/new.hst");
-            break;
-        }
-        case Setup::SyncFailsLongFile:
-            file("long.hst", RandomBytes(10000, 8));
-            s.runner = Runner::Helper;
-            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
-            break;
-        case Setup::SyncFailsNewFile:
-            s.target = path("new.hst");
-            s.runner = Runner::Helper;
-            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
-            break;
-        case Setup::SyncFailsShortFile:
-            file("short.hst", RandomBytes(100, 9));
-            s.runner = Runner::Helper;
-            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false);
-            break;
-        case Setup::VanishedAfterRead:
-            file("vanishing.hst", Encoded(SourceHeader()) + RandomBytes(3000, 10));
-            s.betweenReadAndWrite = [target = s.target] { QFile::remove(target); };
-            break;
-        case Setup::ReplacedByShorter:
-            file("replaced.hst", Encoded(SourceHeader()) + RandomBytes(3000, 13));
-            s.betweenReadAndWrite = [target = s.target, shorter = path("shorter.tmp")] {
-                WriteFile(shorter, RandomBytes(100, 14));
-                std::rename(QFile::encodeName(shorter).constData(), QFile::encodeName(target).constData());
-            };
-            break;
-        case Setup::Immutable:
-            file("immutable.hst", RandomBytes(1000, 15));
-            if (const QString error = faults::SetImmutable(s.target, true); !error.isEmpty())
-                s.skip = QStringLiteral("cannot set the immutable attribute (chattr +i): %1").arg(error);
-            else
-                undo([target = s.target] { faults::SetImmutable(target, false); });
-            break;
-        case Setup::ReadOnlyMount: {
-            QDir(m_row->path()).mkpath("ro-source");
-            QDir(m_row->path()).mkpath("ro");
-            WriteFile(path("ro-source/file.hst"), RandomBytes(1000, 16));
-            s.target = path("ro/file.hst");
-            const QString error = m_mountError.isEmpty()
-                                      ? faults::BindReadOnly(path("ro-source"), path("ro")) : m_mountError;
-            if (!error.isEmpty())
-                s.skip = QStringLiteral("cannot make a read-only bind mount (%1)").arg(error);
-            else
-                undo([folder = path("ro")] { faults::Unmount(folder); });
-            break;
-        }
-        case Setup::ReadOnlyFile:
-            file("readonly.hst", RandomBytes(1000, 17));
-            ::chmod(QFile::encodeName(s.target).constData(), 0444);
-            s.runner = Runner::NoOverride;
-            break;
-        case Setup::ReadOnlyFolder:
-            QDir(m_row->path()).mkdir("locked");
-            ::chmod(QFile::encodeName(path("locked")).constData(), 0555);
-            undo([folder = path("locked")] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
-            s.target = path("locked/new.hst");
-            s.runner = Runner::NoOverride;
-            break;
-        case Setup::OddName:
-            file(QStringLiteral("Файл \"истории\" 'EUR USD' 60.hst"), RandomBytes(1000, 18));
-            break;
-        case Setup::OddNameNew:
-            s.target = path(QStringLiteral("Новый \"файл\" 'EUR USD' M1.hst"));
-            break;
-        case Setup::NotUtf8Name:
-        case Setup::NotUtf8NameWrite: {
-            // As a name decoded from those bytes reads: 0xFF becomes U+FFFD.
-            // Qt's own listings leave such a file out; Qt cannot remove it either.
-            s.rawName = QFile::encodeName(m_row->path()) + "/EURUSD\xFF" "60.hst";
-            undo([raw = s.rawName] { ::unlink(raw.constData()); });
-            s.rawBytes = RandomBytes(1000, 19);
-            const int fd = ::open(s.rawName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, s.rawBytes.constData(), size_t(s.rawBytes.size())) != s.rawBytes.size())
-                s.skip = QStringLiteral("this file system refuses a name that is not UTF-8");
-            if (fd >= 0)
-                ::close(fd);
-            s.target = QFile::decodeName(s.rawName);
-            break;
-        }
-        case Setup::NulInName:
-            // The system would see only "EURUSD" and create that.
-            s.target = path(QStringLiteral("EURUSD")) + QChar(0) + QStringLiteral("60.hst");
-            break;
-        case Setup::LoneSurrogateInName:
-            s.target = path(QStringLiteral("EURUSD")) + QChar(0xD800) + QStringLiteral("60.hst");
-            break;
-        case Setup::ProgramSizeLimit:
-            file("limited.hst", RandomBytes(1000, 20));
-            s.runner = Runner::Helper;
-            s.tool = QStringList{"prlimit", "--fsize=200"};
-            if (QStandardPaths::findExecutable("prlimit").isEmpty())
-                s.skip = QStringLiteral("prlimit is not installed");
-            break;
-        case Setup::CloseFails:
-            file("closing.hst", RandomBytes(1000, 21));
-            s.runner = Runner::Helper;
-            // Through the window the preview's read closes the target first.
-            s.tool = FailingCall(m_aside->filePath("log"), "close", window ? 2 : 1, false, s.target);
-            s.after = After::Written;
-            break;
-        case Setup::FolderSyncFails:
-            s.target = path("created.hst");
-            s.runner = Runner::Helper;
-            s.tool = FailingCall(m_aside->filePath("log"), kSyncCall, 1, false, m_row->path());
-            s.after = After::Written;
-            break;
-        case Setup::AppendDuringFailingSync:
-            file("growing.hst", RandomBytes(64 << 10, 22));
-            racing(s, [target = s.target](const QString& witness) {
-                const QByteArray bars = RandomBytes(5000, 23);
-                return AppendTo(target, bars) && AppendTo(witness, bars);
-            });
-            break;
-        case Setup::AppendToShortDuringFailingSync: {
-            const QByteArray old = RandomBytes(100, 28);
-            file("short-growing.hst", old);
-            racing(s, [target = s.target, old](const QString& witness) {
-                // The save has grown the file to 384 bytes; bars follow them.
-                const QByteArray bars = RandomBytes(5000, 29);
-                return WriteFile(witness, old + ReadFile(target).mid(100, 284) + bars) && AppendTo(target, bars);
-            });
-            break;
-        }
-        case Setup::KorvaneSaveDuringFailingSync:
-            file("shared.hst", RandomBytes(1000, 24));
-            racing(s, [this, target = s.target](const QString& witness) {
-                HistoryHeader other = SourceHeader();
-                other.Digits = 3;
-                // Waits for the failing save's lock, then saves after it.
-                const Status saved = WriteHeaderFile(target, other);
-                m_secondSave = saved.ok() ? QStringLiteral("ok") : saved.error();
-                return WriteAtStartUnlocked(witness, Encoded(other));
-            });
-            break;
-        case Setup::ForeignWriteDuringFailingSync:
-            file("foreign.hst", RandomBytes(1000, 25));
-            racing(s, [target = s.target](const QString& witness) {
-                const QByteArray theirs = RandomBytes(384, 26);
-                return WriteAtStartUnlocked(target, theirs) && WriteAtStartUnlocked(witness, theirs);
-            });
-            break;
-        case Setup::NameTakenDuringFailingSync:
-            s.target = path("taken.hst");
-            racing(s, [target = s.target, moved = m_aside->filePath("moved.tmp")](const QString& witness) {
-                // mv moved.tmp taken.hst, as another program finishing its own file.
-                return WriteFile(moved, RandomBytes(3000, 27)) && WriteFile(witness, ReadFile(moved))
-                       && std::rename(QFile::encodeName(moved).constData(), QFile::encodeName(target).constData()) == 0;
-            });
-            break;
-        }
-        if (s.runner == Runner::Helper && s.tool.value(0) == "strace" && !m_straceError.isEmpty())
-            s.skip = m_straceError;
+        s.source = room.path("source.hst");
+        WriteFile(s.source, Header() + RandomBytes(616, 1));
+        WriteFile(room.path("neighbour.hst"), RandomBytes(2000, 2));  // must never change
+        setup(room, s);
         return s;
     }
 
@@ -428,18 +446,34 @@ class FaultsTest : public QObject {
         if (window)
             arguments << "--window";
         helper.start(s.tool.value(0), arguments << s.target << s.source);
-        Outcome outcome;
         if (s.during) {
             // strace logs the call's name as the delay begins.
             QElapsedTimer waited;
             waited.start();
-            while (!ReadFile(m_aside->filePath("log")).contains((kSyncCall + '(').toLatin1())
-                   && helper.state() != QProcess::NotRunning && waited.elapsed() < 30000)
-                QThread::msleep(5);
+            bool finished = false;
+            while (ReadFile(m_aside->filePath("log")).count(s.waitFor.toLatin1()) < s.waitCount && waited.elapsed() < 30000
+                   && !(finished = helper.waitForFinished(5))) {
+            }
             s.during();
+            if (finished) {
+                // A build that never makes the call: the work came after the save.
+                return finishedHelper(helper);
+            }
         }
-        if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit) {
+        if (!helper.waitForFinished(60000)) {
+            Outcome outcome;
             outcome.error = QStringLiteral("helper did not finish");
+            return outcome;
+        }
+        return finishedHelper(helper);
+    }
+
+    static Outcome finishedHelper(QProcess& helper)
+    {
+        Outcome outcome;
+        // strace ends as its tracee did: killed by the same signal.
+        if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() > 3) {
+            outcome.error = QStringLiteral("killed");
             return outcome;
         }
         outcome.ok = helper.exitCode() == 0;
@@ -451,10 +485,11 @@ class FaultsTest : public QObject {
     }
 
     // The read or the save on the file operations themselves.
-    static void fileStep(const Scene& s, bool write, const HistoryHeader& header, Outcome& outcome)
+    static void fileStep(const Scene& s, bool write, const HistoryHeader& header, const SeenFile& seen,
+                         Outcome& outcome)
     {
         if (write) {
-            const Status written = WriteHeaderFile(s.target, header);
+            const Status written = WriteHeaderFile(s.target, header, seen);
             outcome.ok = written.ok();
             outcome.error = written.error();
             outcome.bytes = EncodeHeader(header);
@@ -469,7 +504,7 @@ class FaultsTest : public QObject {
 
     // The same through the window: Open for a read; for a save, Save when
     // the target was opened first, Save As otherwise. The user's answer is Yes.
-    static void windowStep(const Scene& s, bool write, MainWindow& window, ScriptedPrompts& prompts,
+    static void windowStep(const Scene& s, bool write, MainWindow& window, ConfirmingPrompts& prompts,
                            Outcome& outcome)
     {
         if (!write || !s.betweenReadAndWrite)
@@ -496,7 +531,23 @@ class FaultsTest : public QObject {
                       const Scene& scene, const snapshot::TreeState& before, bool write, int reads)
     {
         const snapshot::TreeState after = snapshot::Take(m_row->path());
-        const QString name = scene.target.mid(m_row->path().size() + 1);
+        const QString name = scene.lands.isEmpty() ? scene.target.mid(m_row->path().size() + 1) : scene.lands;
+        if (scene.after == After::Killed) {
+            QCOMPARE(outcome.error, QStringLiteral("killed"));
+            snapshot::TreeState left = after;
+            // A private file of the save may be left: never more than a header.
+            for (auto file = left.begin(); file != left.end();) {
+                const bool stray = !before.count(file->first) && file->first.contains(".korvane-");
+                QVERIFY2(!stray || file->second.size <= snapshot::kHeaderSize, qPrintable(file->first));
+                file = stray ? left.erase(file) : std::next(file);
+            }
+            const QString changed = snapshot::FirstDifference(before, left, name);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed));
+            QVERIFY2(left.count(name) == before.count(name)
+                         || (left.at(name).size == snapshot::kHeaderSize && left.at(name).head == Header()),
+                     "the name holds a part of the new file");
+            return;
+        }
         if (!expected.isEmpty()) {
             QVERIFY2(!outcome.ok, "the fault went unnoticed");
             if (!message.isEmpty())
@@ -535,9 +586,10 @@ class FaultsTest : public QObject {
             }
         }
         // Whatever the file's size, only its header is ever read or written;
-        // a failed save reads it once more, to see whether it may put it back.
+        // a failed save reads it twice more, to see whether it may put it
+        // back and right before it does.
         if (write && !outcome.ok)
-            ++reads;
+            reads += 2;
         if (outcome.io.read >= 0) {
             QVERIFY2(outcome.io.read <= reads * snapshot::kHeaderSize,
                      qPrintable(QStringLiteral("read %1 bytes").arg(outcome.io.read)));
@@ -550,7 +602,24 @@ class FaultsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The C library reads its message catalogue as it words its first
+        // error; that read is not the file layer's.
+        (void)std::strerror(ENOENT);
         m_mountError = faults::PrivateMounts();
+        m_hostError = faults::PrivateHostName();
+        // A lease's holder is told by SIGIO when another program opens its file.
+        std::signal(SIGIO, SIG_IGN);
+        // UBSan's first check of each dynamic type writes to a pipe of its
+        // own, which the rows would count as the operation's writes.
+        QTemporaryDir warm;
+        WriteFile(warm.filePath("empty.hst"), {});
+        ReadHeaderFile(warm.filePath("missing.hst"));
+        ReadHeaderFile(warm.filePath("empty.hst"));
+        WriteHeaderFile(warm.filePath("empty.hst"), SourceHeader());
+        WriteHeaderFile(warm.filePath("new.hst"), SourceHeader());
+        ConfirmingPrompts prompts;
+        prompts.files.push_back(warm.filePath("missing.hst"));
+        MainWindow(&prompts).Open();
         if (QStandardPaths::findExecutable("strace").isEmpty())
             m_straceError = QStringLiteral("strace is not installed, so fdatasync cannot be made to fail");
         else if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
@@ -562,7 +631,6 @@ private slots:
         m_row = std::make_unique<QTemporaryDir>();
         m_aside = std::make_unique<QTemporaryDir>();
         QVERIFY(m_row->isValid() && m_aside->isValid());
-        m_secondSave.clear();
     }
 
     void cleanup()
@@ -576,68 +644,267 @@ private slots:
 
     void faults_data()
     {
-        QTest::addColumn<Setup>("setup");
         QTest::addColumn<bool>("write");
+        QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("expected");  // part of the description; empty: succeeds
+        auto read = [](const char* name, Setup setup, const QString& expected) {
+            QTest::newRow(name) << false << setup << expected;
+        };
+        auto write = [](const QByteArray& name, Setup setup, const QString& expected) {
+            QTest::newRow(name.constData()) << true << setup << expected;
+        };
+        const QString tooShort = QStringLiteral("файл короче 384 байт");
+        const QString notFile = QStringLiteral("это не обычный файл");
+        const bool noPrlimit = QStandardPaths::findExecutable("prlimit").isEmpty();
 
-        QTest::newRow("read: missing") << Setup::Missing << false << SystemText(ENOENT);
-        QTest::newRow("read: empty") << Setup::Empty << false << "файл короче 384 байт";
-        QTest::newRow("read: 383 bytes") << Setup::Short383 << false << "файл короче 384 байт";
-        QTest::newRow("read: a folder") << Setup::Folder << false << "это не обычный файл";
-        QTest::newRow("read: no read permission") << Setup::Unreadable << false << SystemText(EACCES);
-        QTest::newRow("read: 4 GiB sparse file") << Setup::Sparse4GiB << false << QString();
+        read("read: missing", At("missing.hst"), SystemText(ENOENT));
+        read("read: empty", File("empty.hst", {}), tooShort);
+        read("read: 383 bytes", File("short.hst", RandomBytes(383, 3)), tooShort);
+        read("read: a folder", Folder(), notFile);
+        read("read: no read permission", Mode(File("unreadable.hst", RandomBytes(1000, 5)), 0), SystemText(EACCES));
+        read("read: 4 GiB sparse file", Sparse(), {});
 
-        QTest::newRow("write: size limit 383, 383-byte file") << Setup::LimitOnShortFile << true << SystemText(EFBIG);
-        QTest::newRow("write: size limit 100, empty file") << Setup::LimitOnEmptyFile << true << SystemText(EFBIG);
-        QTest::newRow("write: full tmpfs, new file") << Setup::FullTmpfs << true << SystemText(ENOSPC);
-        QTest::newRow("write: fdatasync fails, 10000-byte file") << Setup::SyncFailsLongFile << true << SystemText(EIO);
-        QTest::newRow("write: fdatasync fails, new file") << Setup::SyncFailsNewFile << true << SystemText(EIO);
-        QTest::newRow("write: fdatasync fails, 100-byte file") << Setup::SyncFailsShortFile << true << SystemText(EIO);
-        QTest::newRow("write: target is a folder") << Setup::FolderTarget << true << SystemText(EISDIR);
-        QTest::newRow("write: target vanished after reading") << Setup::VanishedAfterRead << true << QString();
-        QTest::newRow("write: target replaced by a shorter file") << Setup::ReplacedByShorter << true << QString();
-        QTest::newRow("write: immutable file") << Setup::Immutable << true << SystemText(EPERM);
-        QTest::newRow("write: read-only mount") << Setup::ReadOnlyMount << true << SystemText(EROFS);
-        QTest::newRow("write: read-only file") << Setup::ReadOnlyFile << true << SystemText(EACCES);
-        QTest::newRow("write: new file in a read-only folder") << Setup::ReadOnlyFolder << true << SystemText(EACCES);
-        QTest::newRow("write: Cyrillic, spaces and quotes in the name") << Setup::OddName << true << QString();
-        QTest::newRow("write: the same kind of name, new file") << Setup::OddNameNew << true << QString();
-        QTest::newRow("write: 4 GiB sparse file") << Setup::Sparse4GiBWrite << true << QString();
+        write("write: size limit 383, 383-byte file", SizeLimited(File("short.hst", RandomBytes(383, 6)), 383),
+              SystemText(EFBIG));
+        write("write: size limit 100, empty file", SizeLimited(File("empty.hst", {}), 100), SystemText(EFBIG));
+        write("write: full tmpfs, new file",
+              InTmpfs("full", "size=4k", Then(At("full/new.hst"), [](Room& room, Scene& s) {
+                  // One page: the filler takes it all.
+                  if (!WriteFile(room.path("full/filler"), RandomBytes(4096, 7)))
+                      s.skip = QStringLiteral("cannot fill the small tmpfs");
+              })),
+              SystemText(ENOSPC));
+        write("write: fdatasync fails, 10000-byte file", SyncFails(File("long.hst", RandomBytes(10000, 8))),
+              SystemText(EIO));
+        write("write: fdatasync fails, new file", SyncFails(At("new.hst")), SystemText(EIO));
+        write("write: fdatasync fails, 100-byte file", SyncFails(File("short.hst", RandomBytes(100, 9))),
+              SystemText(EIO));
+        write("write: target is a folder", Folder(), SystemText(EISDIR));
+        write("write: target vanished after reading",
+              ThenBeforeSave(File("vanishing.hst", Header() + RandomBytes(3000, 10)),
+                             [](Room&, const QString& target) { QFile::remove(target); }),
+              RemovedAfterConfirmationText());
+        write("write: target replaced by a shorter file",
+              ThenBeforeSave(File("replaced.hst", Header() + RandomBytes(3000, 13)),
+                             [](Room& room, const QString& target) {
+                                 WriteFile(room.path("shorter.tmp"), RandomBytes(100, 14));
+                                 Move(room.path("shorter.tmp"), target);
+                             }),
+              ReplacedAfterConfirmationText());
+        write("write: immutable file", Then(File("immutable.hst", RandomBytes(1000, 15)), [](Room& room, Scene& s) {
+                  if (const QString error = faults::SetImmutable(s.target, true); !error.isEmpty())
+                      s.skip = QStringLiteral("cannot set the immutable attribute (chattr +i): %1").arg(error);
+                  else
+                      room.later([target = s.target] { faults::SetImmutable(target, false); });
+              }),
+              SystemText(EPERM));
+        write("write: read-only mount", [](Room& room, Scene& s) {
+                  QDir(room.row->path()).mkpath("ro-source");
+                  QDir(room.row->path()).mkpath("ro");
+                  WriteFile(room.path("ro-source/file.hst"), RandomBytes(1000, 16));
+                  s.target = room.path("ro/file.hst");
+                  const QString error = room.mountError.isEmpty()
+                                            ? faults::BindReadOnly(room.path("ro-source"), room.path("ro"))
+                                            : room.mountError;
+                  if (!error.isEmpty())
+                      s.skip = QStringLiteral("cannot make a read-only bind mount (%1)").arg(error);
+                  else
+                      room.later([folder = room.path("ro")] { faults::Unmount(folder); });
+              },
+              SystemText(EROFS));
+        write("write: read-only file", Mode(File("readonly.hst", RandomBytes(1000, 17)), 0444), SystemText(EACCES));
+        write("write: new file in a read-only folder",
+              Then(At("locked/new.hst"), [](Room& room, Scene& s) {
+                  QDir(room.row->path()).mkdir("locked");
+                  ::chmod(QFile::encodeName(room.path("locked")).constData(), 0555);
+                  room.later([folder = room.path("locked")] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+                  s.runner = Runner::NoOverride;
+              }),
+              SystemText(EACCES));
+        write("write: Cyrillic, spaces and quotes in the name",
+              File(QStringLiteral("Файл \"истории\" 'EUR USD' 60.hst"), RandomBytes(1000, 18)), {});
+        write("write: the same kind of name, new file", At(QStringLiteral("Новый \"файл\" 'EUR USD' M1.hst")), {});
+        write("write: 4 GiB sparse file", Sparse(), {});
 
         const QString inexactName = QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты"
                                                    " не в кодировке UTF-8 или знаки, которых не бывает в именах"
                                                    " файлов. Переименуйте файл и повторите попытку");
-        QTest::newRow("read: name not valid UTF-8") << Setup::NotUtf8Name << false << inexactName;
-        QTest::newRow("write: name not valid UTF-8") << Setup::NotUtf8NameWrite << true << inexactName;
-        QTest::newRow("write: NUL in the name") << Setup::NulInName << true << inexactName;
-        QTest::newRow("write: lone surrogate in the name") << Setup::LoneSurrogateInName << true << inexactName;
+        read("read: name not valid UTF-8", NotUtf8Name(), inexactName);
+        write("write: name not valid UTF-8", NotUtf8Name(), inexactName);
+        read("read: name not valid UTF-8, the name it decodes to beside",
+             ReplacementCharacterBeside(NotUtf8Name()), inexactName);
+        write("write: name not valid UTF-8, the name it decodes to beside",
+              ReplacementCharacterBeside(NotUtf8Name()), inexactName);
+        write("write: U+FFFD in the name itself", File(QStringLiteral("EURUSD\uFFFD60.hst"), RandomBytes(1000, 33)), {});
+        // The system would see only "EURUSD" and create that.
+        write("write: NUL in the name", At(QStringLiteral("EURUSD") + QChar(0) + QStringLiteral("60.hst")), inexactName);
+        write("write: lone surrogate in the name", At(QStringLiteral("EURUSD") + QChar(0xD800) + QStringLiteral("60.hst")),
+              inexactName);
 
-        QTest::newRow("write: size limit 200 in the program, 1000-byte file")
-            << Setup::ProgramSizeLimit << true << SystemText(EFBIG);
-        QTest::newRow("write: close fails after the flush")
-            << Setup::CloseFails << true
-            << "новый заголовок записан в файл и сохранён на диске, но при закрытии файла система сообщила об"
-               " ошибке: " + SystemText(EIO);
-        QTest::newRow("write: folder sync fails for a new file")
-            << Setup::FolderSyncFails << true
-            << "файл создан, новый заголовок записан в него и сохранён на диске, но запись о файле в папке не"
-               " удалось сохранить на диске: " + SystemText(EIO) + ". После сбоя питания файла может не оказаться";
+        write("write: size limit 200 in the program, 1000-byte file",
+              Skipped(Then(File("limited.hst", RandomBytes(1000, 20)),
+                           [](Room&, Scene& s) {
+                               s.runner = Runner::Helper;
+                               s.tool = QStringList{"prlimit", "--fsize=200"};
+                           }),
+                      noPrlimit, QStringLiteral("prlimit is not installed")),
+              SystemText(EFBIG));
+        write("write: close fails after the flush",
+              Then(File("closing.hst", RandomBytes(1000, 21)), [](Room& room, Scene& s) {
+                  // Through the window the preview's reads close the target first.
+                  Failing(At("closing.hst"), "close", room.window ? 2 : 1, false, Only::Target)(room, s);
+                  s.after = After::Written;
+              }),
+              WrittenButCloseFailedText(SystemText(EIO)));
+        write("write: folder sync fails for a new file",
+              Then(Failing(At("created.hst"), kSyncCall, 1, false, Only::Folder),
+                   [](Room&, Scene& s) { s.after = After::Written; }),
+              CreatedButFolderUnsyncedText(SystemText(EIO)));
 
-        QTest::newRow("write: bars appended during a failing save")
-            << Setup::AppendDuringFailingSync << true << SystemText(EIO);
-        QTest::newRow("write: bars appended to a short file during a failing save")
-            << Setup::AppendToShortDuringFailingSync << true
-            << SystemText(EIO) + "; прежние байты заголовка возвращены, но файл не укорочен до прежних 100 байт:"
-                                 " пока шло сохранение, в него дописали данные, и байты с 100 по 383 остались"
-                                 " от нового заголовка";
-        QTest::newRow("write: another Korvane saves during a failing save")
-            << Setup::KorvaneSaveDuringFailingSync << true << SystemText(EIO);
-        QTest::newRow("write: a program without locks writes the header during a failing save")
-            << Setup::ForeignWriteDuringFailingSync << true
-            << SystemText(EIO) + "; прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
-                                 " другая программа, и в файле оставлено то, что она записала";
-        QTest::newRow("write: new name taken by another file during a failing save")
-            << Setup::NameTakenDuringFailingSync << true << SystemText(EIO);
+        write("write: bars appended during a failing save",
+              Racing(File("growing.hst", RandomBytes(64 << 10, 22)),
+                     [](Room&, const QString& target, const QString& witness) {
+                         const QByteArray bars = RandomBytes(5000, 23);
+                         return AppendTo(target, bars) && AppendTo(witness, bars);
+                     }),
+              SystemText(EIO));
+        // The save has grown a 100-byte file to 384 bytes; bars follow them.
+        const QByteArray short100 = RandomBytes(100, 28);
+        const Work barsAfterGrownHeader = [short100](Room&, const QString& target, const QString& witness) {
+            const QByteArray bars = RandomBytes(5000, 29);
+            return WriteFile(witness, short100 + ReadFile(target).mid(100, 284) + bars) && AppendTo(target, bars);
+        };
+        write("write: bars appended to a short file during a failing save",
+              Racing(File("short-growing.hst", short100), barsAfterGrownHeader),
+              SaveFailureText(SystemText(EIO), NotShortenedNote(100)));
+        write("write: bars appended to a short file while the failed save puts its bytes back",
+              Meanwhile(Then(Traced(File("short-appended.hst", short100),
+                                    {kSyncCall + ":error=EIO:when=1", "pwrite64:delay_enter=1000000:when=2"},
+                                    Only::Target, "pwrite64("),
+                             [](Room&, Scene& s) { s.waitCount = 2; }),
+                        barsAfterGrownHeader),
+              SaveFailureText(SystemText(EIO), NotShortenedNote(100)));
+        write("write: another Korvane saves during a failing save",
+              Then(Racing(File("shared.hst", RandomBytes(1000, 24)),
+                          [](Room& room, const QString& target, const QString& witness) {
+                              HistoryHeader other = SourceHeader();
+                              other.Digits = 3;
+                              // Waits for the failing save's lock, then saves after it.
+                              const Status saved = WriteHeaderFile(target, other);
+                              WriteFile(room.beside("second"), saved.ok() ? "ok" : saved.error().toUtf8());
+                              return WriteAtStartUnlocked(witness, Encoded(other));
+                          }),
+                   [](Room& room, Scene& s) {
+                       s.check = [second = room.beside("second")] {
+                           const QByteArray told = ReadFile(second);
+                           return told == "ok" ? QString() : "the second save: " + QString::fromUtf8(told);
+                       };
+                   }),
+              SystemText(EIO));
+        write("write: a program without locks writes the header during a failing save",
+              Racing(File("foreign.hst", RandomBytes(1000, 25)),
+                     [](Room&, const QString& target, const QString& witness) {
+                         const QByteArray theirs = RandomBytes(384, 26);
+                         return WriteAtStartUnlocked(target, theirs) && WriteAtStartUnlocked(witness, theirs);
+                     }),
+              SaveFailureText(SystemText(EIO), ForeignHeaderNote()));
+        write("write: new name taken by another file during a failing save",
+              Racing(At("taken.hst"), [](Room& room, const QString& target, const QString& witness) {
+                  // mv moved.tmp taken.hst, as another program finishing its own file.
+                  const QString moved = room.beside("moved.tmp");
+                  return WriteFile(moved, RandomBytes(3000, 27)) && WriteFile(witness, ReadFile(moved))
+                         && Move(moved, target);
+              }),
+              SystemText(EIO));
+
+        write("write: the flush fails, and again in the undo",
+              Traced(File("twice.hst", RandomBytes(1000, 34)), {kSyncCall + ":error=EIO:when=1..2"}),
+              SaveFailureText(SystemText(EIO), UndoFailedNote(SystemText(EIO))));
+        write("write: a lock error that is not a held lock",
+              Then(File("lock-error.hst", RandomBytes(1000, 35)), [](Room& room, Scene& s) {
+                  // Through the window the preview's reads lock the target first.
+                  const QString when = room.window ? "2" : "1";
+                  Traced(At("lock-error.hst"), {"fcntl,flock:error=EIO:when=" + when}, Only::Target)(room, s);
+              }),
+              SystemText(EIO));
+        write("write: facts of the file interrupted",
+              Traced(File("interrupted.hst", RandomBytes(1000, 36)), {"statx,fstat,newfstatat:error=EINTR:when=1"},
+                     Only::Target),
+              {});
+        write("write: naming a new file interrupted",
+              Traced(At("interrupted.hst"), {"linkat,renameat2:error=EINTR:when=1"}, Only::Target), {});
+        const auto pseudo = [](const char* file) {
+            return [file](Room& room, Scene& s) {
+                s.target = QString::fromLatin1(file);
+                if (!room.hostError.isEmpty())
+                    s.skip = room.hostError;
+                s.check = [name = QSysInfo::machineHostName()] {
+                    return QSysInfo::machineHostName() == name ? QString() : QStringLiteral("the host name changed");
+                };
+            };
+        };
+        read("read: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
+        write("write: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
+        write("write: a symbolic link to nothing",
+              Then(At("dangling.hst"), [](Room& room, Scene& s) {
+                  QFile::link(room.path("nowhere.hst"), s.target);
+              }),
+              DanglingLinkText());
+        write("write: new file by LINK/../NAME, the link to another file system",
+              InTmpfs("mounted", "size=1m", [](Room& room, Scene& s) {
+                  QDir(room.path("mounted")).mkdir("sub");
+                  QFile::link(room.path("mounted/sub"), room.path("link"));
+                  s.target = room.path("link/../new.hst");
+                  s.lands = QStringLiteral("mounted/new.hst");
+              }),
+              {});
+        write("write: a read lease held for a moment", Then(File("leased.hst", RandomBytes(1000, 37)), [](Room& room, Scene& s) {
+                  const int fd = ::open(QFile::encodeName(s.target).constData(), O_RDONLY | O_CLOEXEC);
+                  if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+                      s.skip = faults::Why("F_SETLEASE");
+                      if (fd >= 0)
+                          ::close(fd);
+                      return;
+                  }
+                  // Given back a moment after the save has begun.
+                  auto holder = std::make_shared<std::thread>([fd] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                      ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                      ::close(fd);
+                  });
+                  room.later([holder] { holder->join(); });
+              }),
+              {});
+
+        // Another program moves its file to the name while the failed
+        // save removes its own.
+        const Work moveIn = [](Room&, const QString& target, const QString& witness) {
+            // Made beside the target: a rename stays on its file system.
+            const QString moved = QFileInfo(target).path() + "/moved.tmp";
+            return WriteFile(moved, RandomBytes(3000, 30)) && WriteFile(witness, ReadFile(moved)) && Move(moved, target);
+        };
+        write("write: a file moved to the new name while the failed save removes its own",
+              Meanwhile(Traced(At("moved-in.hst"), {kSyncCall + ":error=EIO:when=1",
+                                                    "unlink,unlinkat:delay_enter=1000000"}, Only::Everything, "unlink"),
+                        moveIn),
+              SystemText(EIO));
+
+        // NTFS through ntfs-3g.
+        write("write: new file on ntfs-3g", InNtfs("ntfs", At("ntfs/new.hst")), {});
+        write("write: 1000-byte file on ntfs-3g", InNtfs("ntfs", File("ntfs/old.hst", RandomBytes(1000, 31))), {});
+        write("write: fdatasync fails, new file on ntfs-3g", InNtfs("ntfs", SyncFails(At("ntfs/new.hst"))),
+              SystemText(EIO));
+        write("write: a file moved to the new name on ntfs-3g while the failed save removes its own",
+              InNtfs("ntfs", Meanwhile(Traced(At("ntfs/moved-in.hst"), {kSyncCall + ":error=EIO:when=1",
+                                                                       "unlink,unlinkat:delay_enter=1000000"},
+                                              Only::Everything, "unlink"),
+                                       moveIn)),
+              SystemText(EIO));
+        for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
+            const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
+            write(name, Killed(At("killed.hst"), call), {});
+            write(name + " on ntfs-3g", InNtfs("ntfs", Killed(At("ntfs/killed.hst"), call)), {});
+        }
     }
 
     void faults() { run(false); }
@@ -645,17 +912,41 @@ private slots:
     void throughTheWindow_data() { faults_data(); }
     void throughTheWindow() { run(true); }
 
+    // A file dropped on the window by a name that is not UTF-8, with the
+    // name it would decode to beside it: refused, and neither file read.
+    void droppedNameNotUtf8()
+    {
+        Room room;
+        Scene scene = prepare(ReplacementCharacterBeside(NotUtf8Name()), true, room);
+        if (!scene.skip.isEmpty())
+            QSKIP(qPrintable(scene.skip));
+        ScriptedPrompts prompts;
+        MainWindow window(&prompts);
+        QMimeData mime;
+        mime.setUrls({QUrl(QStringLiteral("file://") + QString::fromLatin1(scene.rawName.toPercentEncoding("/")))});
+        const QPoint centre = window.rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("Не удалось загрузить файл! ")});
+        QCOMPARE(prompts.messageDetails, QStringList{InexactNameText()});
+        QVERIFY(!window.Header().Symbol[0]);
+    }
+
 private:
     void run(bool throughWindow)
     {
-        QFETCH(Setup, setup);
         QFETCH(bool, write);
+        QFETCH(Setup, setup);
         QFETCH(QString, expected);
-        const Scene scene = prepare(setup, throughWindow);
+        Room room;
+        const Scene scene = prepare(setup, throughWindow, room);
         if (!scene.skip.isEmpty())
             QSKIP(qPrintable(scene.skip));
 
-        ScriptedPrompts prompts;
+        ConfirmingPrompts prompts;
         std::unique_ptr<MainWindow> window;
         if (throughWindow)
             window = std::make_unique<MainWindow>(&prompts);
@@ -663,6 +954,7 @@ private:
         // A save follows an open: of the target itself when something is to
         // happen to it in between, of the source file otherwise.
         HistoryHeader header;
+        SeenFile seen;
         if (write) {
             const QString first = scene.betweenReadAndWrite ? scene.target : scene.source;
             if (window) {
@@ -671,14 +963,26 @@ private:
                 QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join('\n')));
                 header = window->Header();
             } else {
-                const auto read = ReadHeaderFile(first);
+                const auto read = ReadHeaderFile(first, scene.betweenReadAndWrite ? &seen : nullptr);
                 QVERIFY2(read.ok(), qPrintable(read.error().description));
                 header = read.value();
             }
+        }
+        snapshot::TreeState before;
+        faults::IoCount hookIo{0, 0};  // what the work during the confirmation moved
+        if (window && scene.betweenReadAndWrite) {
+            prompts.duringConfirmation = [&] {
+                const faults::IoCount start = faults::ThreadIo();
+                scene.betweenReadAndWrite();
+                before = snapshot::Take(m_row->path());
+                const faults::IoCount end = faults::ThreadIo();
+                hookIo = {end.read - start.read + end.ownRead, end.written - start.written};
+            };
+        } else {
             if (scene.betweenReadAndWrite)
                 scene.betweenReadAndWrite();
+            before = snapshot::Take(m_row->path());
         }
-        const snapshot::TreeState before = snapshot::Take(m_row->path());
 
         Outcome outcome;
         if (scene.runner == Runner::Helper) {
@@ -688,10 +992,14 @@ private:
                 if (window)
                     windowStep(scene, write, *window, prompts, outcome);
                 else
-                    fileStep(scene, write, header, outcome);
+                    fileStep(scene, write, header, seen, outcome);
             });
             if (!refused.isEmpty())
                 QSKIP(qPrintable(refused));
+            if (outcome.io.read >= 0) {
+                outcome.io.read -= hookIo.read;
+                outcome.io.written -= hookIo.written;
+            }
         }
         if (window && scene.runner != Runner::Helper && write) {
             QCOMPARE(prompts.questions.size(), 1);
@@ -705,12 +1013,15 @@ private:
         if (throughWindow && !expected.isEmpty())
             message = write ? QStringLiteral("При сохранении произошла ошибка: ") + expected
                             : QStringLiteral("Не удалось загрузить файл! ");
-        // The window's save reads the target's header once more, to list in
-        // the confirmation what will change.
+        // The window's save reads the target's header once more: to learn
+        // which file stands under the name and to list in the confirmation
+        // what will change.
         const int reads = throughWindow && write ? 2 : 1;
         checkOutcome(outcome, expected, message, scene, before, write, reads);
-        if (setup == Setup::KorvaneSaveDuringFailingSync)
-            QCOMPARE(m_secondSave, QStringLiteral("ok"));
+        if (scene.check) {
+            const QString wrong = scene.check();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
     }
 };
 

@@ -3,8 +3,8 @@
 #include "MainWindow.h"
 #include "RussianTexts.h"
 #include "SampleHeader.h"
-#include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,13 +13,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 using namespace korvane;
 
@@ -34,14 +32,8 @@ const QString kLoadFailed = QStringLiteral("Не удалось загрузит
 
 }  // namespace
 
-class FeedbackTest : public QObject {
+class FeedbackTest : public QObject, WindowFixture {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    ScriptedPrompts m_prompts;
-    std::unique_ptr<MainWindow> m_window;
-
-    template <typename T = QWidget>
-    T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
 
     QString fileWith(const HistoryHeader& h, const char* name = "sample.hst")
     {
@@ -49,16 +41,6 @@ class FeedbackTest : public QObject {
         if (!WriteHeaderFile(file, h))
             qWarning("could not write %s", name);
         return file;
-    }
-    void open(const QString& file)
-    {
-        m_prompts.files.push_back(file);
-        child<QAction>("mnuFOpen")->trigger();
-    }
-    void save(bool yes)
-    {
-        m_prompts.answers.push_back(yes);
-        child<QAction>("mnuFSave")->trigger();
     }
     void drop(QMimeData* mime)
     {
@@ -74,12 +56,8 @@ class FeedbackTest : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prompts = ScriptedPrompts();
-        m_window = std::make_unique<MainWindow>(&m_prompts);
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        makeWindow();
+        QVERIFY(showWindow());
     }
     void cleanup() { m_window.reset(); }
 
@@ -110,6 +88,35 @@ private slots:
         QCOMPARE(ReadFile(file), before);
         QCOMPARE(Encoded(m_window->Header()), header);
         QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    // Save As onto a name that holds no header yet: the details say what the
+    // save would make of it, and a No leaves it as it was.
+    void saveAsConfirmationSaysWhatTheFileBecomes_data()
+    {
+        QTest::addColumn<int>("size");  // -1: no such file
+        QTest::addColumn<QString>("details");
+        QTest::newRow("new name") << -1
+                                  << "Файла ещё нет: он будет создан и будет содержать только показанный заголовок.";
+        QTest::newRow("100 bytes") << 100
+                                   << "Файл короче 384 байт: он будет дополнен до 384 байт и будет содержать"
+                                      " показанный заголовок.";
+    }
+    void saveAsConfirmationSaysWhatTheFileBecomes()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, details);
+        open(fileWith(sample::EurUsdHour()));
+        const QString target = path(QStringLiteral("target.hst"));
+        if (size >= 0)
+            QVERIFY(WriteFile(target, QByteArray(size, 'x')));
+        m_prompts.files.push_back(target);
+        m_prompts.answers.push_back(false);
+        action("mnuFSaveAs")->trigger();
+        QCOMPARE(m_prompts.questionDetails, QStringList{details});
+        QCOMPARE(QFile::exists(target), size >= 0);
+        if (size >= 0)
+            QCOMPARE(ReadFile(target), QByteArray(size, 'x'));
     }
 
     void loadFailureSaysWhy_data()

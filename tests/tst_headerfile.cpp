@@ -1,5 +1,6 @@
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
+#include "HeaderUpdate.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -213,8 +214,65 @@ private slots:
         const QString error = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error().description;
         ::close(holder);
         QCOMPARE(error, QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас"
-                                       " записывает его заголовок. Повторите попытку чуть позже"));
+                                       " читает или записывает его заголовок. Повторите попытку чуть позже"));
         QCOMPARE(ReadFile(file), before);
+    }
+
+    // An update changes in place only the bytes it is told to, writes
+    // nothing when they already hold that, and never creates a file.
+    void updateChangesInPlace_data()
+    {
+        QTest::addColumn<qsizetype>("sizeBefore");  // -1: no file
+        QTest::addColumn<char>("digits");           // the byte at offset 0x58 after the change
+        QTest::addColumn<int>("outcome");           // Update, or the ReadFailure kind negated, minus one
+        QTest::newRow("changed") << qsizetype(5000) << char(3) << int(Update::Written);
+        QTest::newRow("already so") << qsizetype(5000) << char(7) << int(Update::AlreadyHeld);
+        QTest::newRow("383 bytes") << qsizetype(383) << char(3) << -1 - int(ReadFailure::TooShort);
+        QTest::newRow("missing") << qsizetype(-1) << char(3) << -1 - int(ReadFailure::Missing);
+    }
+    void updateChangesInPlace()
+    {
+        QFETCH(qsizetype, sizeBefore);
+        QFETCH(char, digits);
+        QFETCH(int, outcome);
+        const QString file = path(QStringLiteral("update-%1.hst").arg(QTest::currentDataTag()));
+        QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 12);
+        if (sizeBefore > 0x58)
+            before[0x58] = 7;
+        if (sizeBefore >= 0)
+            QVERIFY(WriteFile(file, before));
+        const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); });
+        QCOMPARE(updated.ok() ? int(updated.value()) : -1 - int(updated.error().kind), outcome);
+        QByteArray expected = before;
+        if (updated.ok())
+            expected[0x58] = digits;
+        QCOMPARE(QFile::exists(file), sizeBefore >= 0);
+        QCOMPARE(ReadFile(file), expected);
+    }
+
+    // A name from the system's bytes is used only when it is those bytes.
+    void nameFromBytesKeepsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("ASCII") << QByteArray("EURUSD60.hst") << true;
+        QTest::newRow("Cyrillic") << QByteArray("\xD0\x95\xD0\x92\xD0\xA0\xD0\x9E.hst") << true;
+        QTest::newRow("U+FFFD itself") << QByteArray("EURUSD\xEF\xBF\xBD" "60.hst") << true;
+        QTest::newRow("0xFF") << QByteArray("EURUSD\xFF" "60.hst") << false;
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b.hst") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80" "b.hst") << false;
+        QTest::newRow("cut short") << QByteArray("a\xE2\x82") << false;
+    }
+    void nameFromBytesKeepsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, usable);
+        const QString name = FileNameFromBytes(bytes);
+        QCOMPARE(QFile::encodeName(name) == bytes, usable);
+        const QString file = path(name);
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("EURUSD\uFFFD60.hst")), QByteArray(1000, 'r')));
+        const auto read = ReadHeaderFile(file);
+        QCOMPARE(!read.ok() && read.error().kind == ReadFailure::InexactName, !usable);
     }
 
     void initTestCase()

@@ -75,9 +75,18 @@ private slots:
         const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 5);
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
+        const QDir folder = QFileInfo(file).dir();
+        QStringList entries = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
 
         const Status written = WriteHeaderFile(file, sample::EurUsdHour());
         QVERIFY2(written.ok(), qPrintable(written.error()));
+        // A new file's private name is gone: the folder holds the file alone.
+        if (sizeBefore < 0)
+            entries << QFileInfo(file).fileName();
+        QStringList now = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        now.sort();
+        entries.sort();
+        QCOMPARE(now, entries);
         const QByteArray after = ReadFile(file);
         QCOMPARE(after.size(), std::max<qsizetype>(before.size(), 384));
         QCOMPARE(after.first(384), Encoded(sample::EurUsdHour()));

@@ -2,9 +2,7 @@
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
 #include "SavePreview.h"
-#include "TestFiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -31,44 +29,37 @@ FieldValues Shown(const HistoryHeader& h)
     return values;
 }
 
-// The confirmation's details for a save of `values` over `header`.
-QString Preview(const QString& target, const HistoryHeader& header, const FieldValues& values)
+using InFile = Result<HistoryHeader, ReadFailure>;
+
+// The confirmation's details for a save of `values` over `header` into a
+// target read as `inFile`.
+QString Preview(const InFile& inFile, const HistoryHeader& header, const FieldValues& values)
 {
     HistoryHeader toWrite = header;
-    const FieldStatus collected = CollectFields(values, toWrite);
-    return DescribeSave(target, collected, toWrite);
+    if (const FieldStatus collected = CollectFields(values, toWrite); !collected)
+        qFatal("values do not collect: %s", qPrintable(collected.error().description));
+    return DescribeSave(inFile, toWrite);
 }
 
 }  // namespace
 
 class SavePreviewTest : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-
-    QString fileHolding(const HistoryHeader& h, const char* name)
-    {
-        const QString path = m_dir.filePath(QString::fromUtf8(name));
-        if (!WriteHeaderFile(path, h))
-            qFatal("cannot write %s", name);
-        return path;
-    }
 
 private slots:
     void listsExactlyTheEditedFields()
     {
-        const QString file = fileHolding(Sample(), "two-edits.hst");
         FieldValues values = Shown(Sample());
         values[IndexOfControl("txtMSpred")] = QStringLiteral("5");
         values[IndexOfControl("cmbMPeriod")] = 6;
-        const QString details = Preview(file, Sample(), values);
+        const QString details = Preview(InFile::Success(Sample()), Sample(), values);
         QCOMPARE(details, QStringLiteral("Изменится в файле:\nПериод: H1 → D1\nСпрэд: 2 → 5"));
-        QCOMPARE(ReadHeaderFile(file).value().Spred, 2);  // a preview writes nothing
     }
 
     void uneditedHeaderChangesNothing()
     {
-        const QString file = fileHolding(Sample(), "unedited.hst");
-        QCOMPARE(Preview(file, Sample(), Shown(Sample())), QStringLiteral("Ни одно поле файла не изменится."));
+        QCOMPARE(Preview(InFile::Success(Sample()), Sample(), Shown(Sample())),
+                 QStringLiteral("Ни одно поле файла не изменится."));
     }
 
     void comparesWithTheTargetFile()
@@ -78,8 +69,7 @@ private slots:
         std::memcpy(other.Symbol.data(), "GBPUSD", 6);
         other.Quality = 0.3;
         other.OpaqueTail[63] = 1;
-        const QString file = fileHolding(other, "other.hst");
-        const QString details = Preview(file, Sample(), Shown(Sample()));
+        const QString details = Preview(InFile::Success(other), Sample(), Shown(Sample()));
         const QStringList lines = details.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[1], QStringLiteral("Символ: «GBPUSD» → «EURUSD»"));
@@ -90,30 +80,37 @@ private slots:
         QCOMPARE(lines[3], QStringLiteral("скрытые байты 320–383"));
     }
 
+    // A target the read found no header in: what the save makes of it.
     void newOrShortTargets_data()
     {
-        QTest::addColumn<int>("size");  // -1: no file
+        QTest::addColumn<int>("kind");  // ReadFailure::Kind
+        QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("missing") << -1 << "Файла ещё нет: он будет создан";
-        QTest::newRow("100 bytes") << 100 << "Файл короче 384 байт: он будет дополнен до 384 байт";
+        QTest::newRow("missing") << int(ReadFailure::Missing) << "No such file or directory"
+                                 << "Файла ещё нет: он будет создан";
+        QTest::newRow("100 bytes") << int(ReadFailure::TooShort) << "файл короче 384 байт"
+                                   << "Файл короче 384 байт: он будет дополнен до 384 байт";
+        QTest::newRow("unreadable") << int(ReadFailure::SystemError) << "Permission denied"
+                                    << "Не удалось прочитать заголовок файла: Permission denied";
     }
     void newOrShortTargets()
     {
-        QFETCH(int, size);
+        QFETCH(int, kind);
+        QFETCH(QString, description);
         QFETCH(QString, starts);
-        const QString file = m_dir.filePath(QStringLiteral("target-%1").arg(QTest::currentDataTag()));
-        if (size >= 0)
-            QVERIFY(testfiles::WriteFile(file, QByteArray(size, 'x')));
-        const QString details = Preview(file, Sample(), Shown(Sample()));
+        const InFile inFile = InFile::Failure({ReadFailure::Kind(kind), description});
+        const QString details = Preview(inFile, Sample(), Shown(Sample()));
         QVERIFY2(details.startsWith(starts), qPrintable(details));
     }
 
     void unconvertibleFieldIsNamed()
     {
-        const QString file = fileHolding(Sample(), "bad.hst");
         FieldValues values = Shown(Sample());
         values[IndexOfControl("txtMBars")] = QStringLiteral("abc");
-        QCOMPARE(Preview(file, Sample(), values),
+        HistoryHeader toWrite = Sample();
+        const FieldStatus collected = CollectFields(values, toWrite);
+        QVERIFY(!collected);
+        QCOMPARE(DescribeRefusedSave(collected.error()),
                  QStringLiteral("Сохранение не состоится: «Баров»: «abc» — не число"));
     }
 

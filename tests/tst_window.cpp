@@ -29,8 +29,11 @@ namespace {
 class NoPrompts : public Prompts {
 public:
     std::optional<QString> ChooseFile(bool) override { return std::nullopt; }
+    QStringList ChooseFiles(const QString&, const QString&) override { return {}; }
     bool Confirm(const QString&, const QString&) override { return false; }
     void Inform(const QString&, const QString&) override {}
+    void Report(Icon, const QString&, const QString&) override {}
+    std::unique_ptr<Progress> ShowProgress(const QString&, int) override { return nullptr; }
 };
 
 const QDateTime kInitialDate(QDate(2005, 12, 20), QTime(0, 0), Qt::UTC);
@@ -129,6 +132,7 @@ private slots:
         QTest::newRow("open") << "mnuFOpen" << "Открыть" << QKeySequence(QStringLiteral("Ctrl+O")) << true;
         QTest::newRow("save") << "mnuFSave" << "Сохранить" << QKeySequence(QStringLiteral("Ctrl+S")) << false;
         QTest::newRow("save as") << "mnuFSaveAs" << "Сохранить как" << QKeySequence() << false;
+        QTest::newRow("apply") << "mnuFApply" << "Применить к файлам..." << QKeySequence() << false;
         QTest::newRow("exit") << "mnuFExit" << "Выход" << QKeySequence() << true;
     }
     void menus()
@@ -154,8 +158,9 @@ private slots:
         QStringList names;
         for (QAction* action : child<QMenu>("mnuFile")->actions())
             names << action->objectName();
-        QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFSep1", "mnuFExit"}));
-        QVERIFY(child<QMenu>("mnuFile")->actions().at(4)->isSeparator());
+        QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFApply", "mnuFSep1",
+                                     "mnuFExit"}));
+        QVERIFY(child<QMenu>("mnuFile")->actions().at(5)->isSeparator());
 
         // The About item is a command on the menu bar itself, not a menu.
         const QList<QAction*> top = m_window->menuBar()->actions();
@@ -343,13 +348,14 @@ private slots:
         QCOMPARE(ValueOf(widget) != before, changes);
     }
 
-    // The wheel over the form scrolls it; a list or date field without the
-    // focus lets the wheel pass, locked or not.
+    // The wheel over the form scrolls it; a text field, and a list or date
+    // field without the focus, lets the wheel pass, locked or not.
     void wheelScrollsPanels_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("locked");
         QTest::newRow("panel") << "Frame2" << true;
+        QTest::newRow("text field") << "txtMSpred" << false;
         QTest::newRow("locked list") << "cmbMMargin" << true;
         QTest::newRow("unlocked list") << "cmbMMargin" << false;
         QTest::newRow("date") << "dtFrom" << false;

@@ -3,19 +3,13 @@
 // Small helpers for tests that work on real files in a temporary folder.
 
 #include "HeaderCodec.h"
+#include "SystemWords.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
-
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace testfiles {
 
@@ -50,29 +44,6 @@ inline QByteArray FileHash(const QString& path)
     hash.addData(&file);
     return hash.result();
 }
-
-// The system's own wording of an error, whatever language it speaks here.
-inline QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-#ifdef Q_OS_WIN
-// The same for a Windows error code, as FormatMessageW words it.
-inline QString WindowsText(DWORD error)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
-    ::LocalFree(buffer);
-    // Inside the file layer's sentences, without its own full stop.
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-#endif
 
 // What the system says when a file is not there.
 inline QString MissingFileText()

@@ -1,0 +1,93 @@
+#include "ApplyFiles.h"
+#include "Console.h"
+#include "FieldDiff.h"
+#include "FileIdentity.h"
+#include "FillCollect.h"
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "SaveRules.h"
+#include "ScriptCommands.h"
+#include "ScriptForm.h"
+
+#include <QDir>
+
+namespace korvane {
+
+namespace {
+
+// A field's value in a --dry-run line: texts quoted, since their spaces count.
+QString ValueText(const HistoryHeader& header, int field)
+{
+    const ScriptValue value = ScriptValueOf(header, field);
+    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
+    if (!value.entry.isEmpty())
+        text += QLatin1Char(' ') + value.entry;
+    return text;
+}
+
+// A file's outcome and the text printed after its name.
+struct Preview {
+    FileOutcome::Kind kind;
+    QString text;
+};
+
+// What --dry-run prints for one file: its outcome as it would be, and for a
+// file to be written each field that would change.
+Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
+{
+    const auto notWritten = [](const QString& reason) {
+        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, reason})};
+    };
+    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
+        return notWritten(NotRegularFileText());
+    const auto read = ReadHeaderFile(path);
+    if (!read)
+        return notWritten(read.error().description);
+    HistoryHeader after = read.value();
+    ApplySettings(settings, after);
+    const std::vector<int> edited = EditedFields(read.value(), after);
+    if (edited.empty())
+        return {FileOutcome::AlreadyHeld, OutcomeText({FileOutcome::AlreadyHeld, {}})};
+    QString text = QStringLiteral("будет записан");
+    for (const int field : edited) {
+        const std::string_view name = LayoutOf(kShownFields[field]).name;
+        text += QStringLiteral("\n  %1: %2 → %3")
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(read.value(), field),
+                         ValueText(after, field));
+    }
+    return {FileOutcome::Written, text};
+}
+
+}  // namespace
+
+void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& header)
+{
+    // Each value was collected once already, on a blank header: it cannot
+    // fail on another.
+    for (const FieldSetting& setting : settings)
+        CollectField(setting.value, setting.field, header, NumberForm::C);
+}
+
+int RunSet(const ScriptCommand& command)
+{
+    int status = 0;
+    for (const QString& path : DistinctFiles(command.files)) {
+        Preview outcome;
+        if (command.dryRun) {
+            outcome = DryRun(path, command.settings);
+        } else {
+            const FileOutcome done = ApplyToFile(path, [&](HeaderBytes& bytes) {
+                HistoryHeader header = DecodeHeader(bytes);
+                ApplySettings(command.settings, header);
+                bytes = EncodeHeader(header);
+            });
+            outcome = {done.kind, OutcomeText(done)};
+        }
+        if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
+            status = 1;
+        Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
+    }
+    return status;
+}
+
+}  // namespace korvane

@@ -1,0 +1,142 @@
+#include "Console.h"
+#include "HeaderFile.h"
+#include "HeaderLayout.h"
+#include "ScriptCommands.h"
+#include "ScriptForm.h"
+
+#include <QDir>
+
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+QString NameOf(const layout::Field& field)
+{
+    return QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
+}
+
+// The layout rows in the order they are printed: the 42 shown fields in
+// header order, then the seven opaque ones.
+std::vector<int> PrintedRows()
+{
+    std::vector<int> rows;
+    for (const ShownField& field : kShownFields)
+        rows.push_back(field.layoutIndex);
+    for (int row = 0; row < layout::kFieldCount; ++row)
+        if (kShownIndexOfRow[std::size_t(row)] < 0)
+            rows.push_back(row);
+    return rows;
+}
+const std::vector<int> kPrintedRows = PrintedRows();
+
+QString JsonString(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': quoted += QStringLiteral("\\\""); break;
+        case u'\\': quoted += QStringLiteral("\\\\"); break;
+        case u'\n': quoted += QStringLiteral("\\n"); break;
+        case u'\r': quoted += QStringLiteral("\\r"); break;
+        case u'\t': quoted += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    return quoted + QLatin1Char('"');
+}
+
+// Wide enough for the longest field name, MarginTrebHej.
+constexpr int kNameColumn = 15;
+
+QString TextBlock(const QString& file, const HistoryHeader& header)
+{
+    QString block = file + QLatin1Char('\n');
+    for (const int row : kPrintedRows) {
+        const int shown = kShownIndexOfRow[std::size_t(row)];
+        QString line = NameOf(layout::kFields[row]).leftJustified(kNameColumn);
+        if (shown < 0) {
+            line += OpaqueHex(header, row);
+        } else {
+            const ScriptValue value = ScriptValueOf(header, shown);
+            line += value.text;
+            if (!value.entry.isEmpty())
+                line += QStringLiteral("  ") + value.entry;
+            if (!value.note.isEmpty())
+                line += QStringLiteral("  (") + value.note + QLatin1Char(')');
+        }
+        block += line + QLatin1Char('\n');
+    }
+    return block;
+}
+
+QString JsonObject(const QString& file, const HistoryHeader& header)
+{
+    QStringList members;
+    QStringList notes;
+    for (const int row : kPrintedRows) {
+        const QString name = JsonString(NameOf(layout::kFields[row]));
+        const int shown = kShownIndexOfRow[std::size_t(row)];
+        if (shown < 0) {
+            members << name + QStringLiteral(": ") + JsonString(OpaqueHex(header, row));
+            continue;
+        }
+        const ScriptValue value = ScriptValueOf(header, shown);
+        members << name + QStringLiteral(": ") + (value.number ? value.text : JsonString(value.text));
+        if (!value.note.isEmpty())
+            notes << name + QStringLiteral(": ") + JsonString(value.note);
+    }
+    const QString indent = QStringLiteral(",\n      ");
+    QString object = QStringLiteral("  {\n    \"file\": %1,\n    \"header\": {\n      %2\n    }")
+                         .arg(JsonString(file), members.join(indent));
+    if (!notes.isEmpty())
+        object += QStringLiteral(",\n    \"notes\": {\n      %1\n    }").arg(notes.join(indent));
+    return object + QStringLiteral("\n  }");
+}
+
+QString JsonError(const QString& file, const QString& error)
+{
+    return QStringLiteral("  {\n    \"file\": %1,\n    \"error\": %2\n  }").arg(JsonString(file), JsonString(error));
+}
+
+}  // namespace
+
+int RunShow(const ScriptCommand& command)
+{
+    int status = 0;
+    bool printed = false;
+    if (command.json)
+        Print(Stream::Output, QStringLiteral("["));
+    for (qsizetype i = 0; i < command.files.size(); ++i) {
+        const QString file = QDir::toNativeSeparators(command.files[i]);
+        const auto read = ReadHeaderFile(command.files[i]);
+        QString shown;
+        if (read) {
+            shown = command.json ? JsonObject(file, read.value()) : TextBlock(file, read.value());
+        } else {
+            status = 1;
+            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(file, read.error().description));
+            if (command.json)
+                shown = JsonError(file, read.error().description);
+        }
+        if (shown.isEmpty())
+            continue;
+        // Text blocks apart by an empty line; JSON objects by a comma.
+        if (command.json)
+            shown = (printed ? QStringLiteral(",\n") : QStringLiteral("\n")) + shown;
+        else if (printed)
+            shown = QLatin1Char('\n') + shown;
+        Print(Stream::Output, shown);
+        printed = true;
+    }
+    if (command.json)
+        Print(Stream::Output, QStringLiteral("\n]\n"));
+    return status;
+}
+
+}  // namespace korvane

@@ -1,0 +1,190 @@
+#include "ApplyFiles.h"
+#include "ApplyRun.h"
+#include "FieldDiff.h"
+#include "HeaderCodec.h"
+#include "SampleHeader.h"
+#include "ShownFields.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace korvane;
+
+// «Применить к файлам...» on 1,000 files, every one of which needs the
+// change, beside a raw loop of the system calls the job needs per file:
+// open, lock the header, pread it, pwrite it, fdatasync, close.
+namespace {
+
+constexpr int kFiles = 1000;
+constexpr std::size_t kSize = HistoryHeader::kSize;
+
+// Files with bars, sparse 1 GiB files, and files with bars in memory
+// (tmpfs), where the flush costs next to nothing and every other call shows.
+enum class Kind { WithBars, Sparse1GiB, InMemory };
+
+struct FileSet {
+    QTemporaryDir dir;
+    QStringList names;
+    std::vector<std::string> raw;
+
+    explicit FileSet(Kind kind)
+        : dir(kind == Kind::InMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
+    {
+        if (!dir.isValid()) {
+            std::fprintf(stderr, "cannot make a folder for the files\n");
+            std::exit(1);
+        }
+        const HeaderBytes head = EncodeHeader(sample::EurUsdHour());
+        const std::string bars(6000, '\x5a');  // 136 bars of 44 bytes and then some
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = dir.filePath(QStringLiteral("EURUSD%1.hst").arg(i));
+            const std::string path = QFile::encodeName(name).toStdString();
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            bool ok = fd >= 0 && ::pwrite(fd, head.data(), kSize, 0) == ssize_t(kSize);
+            if (kind != Kind::Sparse1GiB)
+                ok = ok && ::pwrite(fd, bars.data(), bars.size(), off_t(kSize)) == ssize_t(bars.size());
+            else
+                ok = ok && ::ftruncate(fd, off_t(1) << 30) == 0;
+            ok = ok && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!ok) {
+                std::perror(path.c_str());
+                std::exit(1);
+            }
+            names << name;
+            raw.push_back(path);
+        }
+    }
+};
+
+const FileSet& FilesOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::WithBars: {
+        static const FileSet files(kind);
+        return files;
+    }
+    case Kind::Sparse1GiB: {
+        static const FileSet files(kind);
+        return files;
+    }
+    case Kind::InMemory: break;
+    }
+    static const FileSet files(Kind::InMemory);
+    return files;
+}
+
+// The spread as the user edits it: a new value every round, in every
+// benchmark, so that every file needs writing every time.
+struct Change {
+    HeaderBytes values = EncodeHeader(sample::EurUsdHour());
+    std::vector<int> fields = {IndexOfControl("txtMSpred")};
+    HeaderMask mask = FieldMask(fields);
+
+    void next()
+    {
+        static int round = 0;
+        HistoryHeader h = sample::EurUsdHour();
+        h.Spred = 100 + round++ % 2;
+        values = EncodeHeader(h);
+    }
+};
+
+class NoProgress : public Progress {
+public:
+    void Done(int) override {}
+    bool Cancelled() const override { return false; }
+};
+
+void BM_ApplyToFile(benchmark::State& state, Kind kind)
+{
+    const FileSet& files = FilesOf(kind);
+    Change change;
+    for (auto _ : state) {
+        change.next();
+        for (const QString& name : files.names)
+            if (ApplyToFile(name, change.values, change.mask).kind != FileOutcome::Written)
+                return state.SkipWithError("ApplyToFile did not write");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// What the command does once confirmed: the chosen names without repeats,
+// then every file on a thread of its own while this one runs its event loop.
+// gui_gap_ms: the longest this thread went without running a 10 ms timer,
+// which is how long a progress dialog could go without repainting.
+void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
+{
+    const FileSet& files = FilesOf(kind);
+    Change change;
+    NoProgress progress;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    tick.start(10);
+    for (auto _ : state) {
+        change.next();
+        sinceTick.start();
+        const QStringList distinct = DistinctFiles(files.names);
+        for (const FileOutcome& outcome : ApplyOffThread(nullptr, distinct, change.values, change.mask, progress))
+            if (outcome.kind != FileOutcome::Written)
+                return state.SkipWithError("a file was not written");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.counters["gui_gap_ms"] = double(longestGap);
+}
+
+void BM_RawApplyLoop(benchmark::State& state, Kind kind)
+{
+    const FileSet& files = FilesOf(kind);
+    Change change;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_len = off_t(kSize);
+    for (auto _ : state) {
+        change.next();
+        for (const std::string& path : files.raw) {
+            HeaderBytes bytes{};
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0
+                || ::pread(fd, bytes.data(), kSize, 0) != ssize_t(kSize))
+                return state.SkipWithError("open/lock/pread failed");
+            for (std::size_t i = 0; i < kSize; ++i)
+                if (change.mask[i])
+                    bytes[i] = change.values[i];
+            if (::pwrite(fd, bytes.data(), kSize, 0) != ssize_t(kSize) || ::fdatasync(fd) != 0)
+                return state.SkipWithError("pwrite/fdatasync failed");
+            ::close(fd);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+#define KORVANE_APPLY_BENCHMARK(fn)                                                          \
+    BENCHMARK_CAPTURE(fn, 1000x6KiB, Kind::WithBars)->UseRealTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(fn, 1000x1GiB, Kind::Sparse1GiB)->UseRealTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(fn, 1000x6KiB_tmpfs, Kind::InMemory)->UseRealTime()->Unit(benchmark::kMillisecond)
+
+KORVANE_APPLY_BENCHMARK(BM_ApplyToFile);
+KORVANE_APPLY_BENCHMARK(BM_ApplyCommandRun);
+KORVANE_APPLY_BENCHMARK(BM_RawApplyLoop);
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "HeaderCodec.h"
+#include "Rounds.h"
+#include "SampleHeader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// `korvane --set Spred=N` on 1,000 files as a whole process, to set beside
+// BM_RawApplyLoop (the same system calls per file, in-process, on files of
+// the same kind); and the time from a process's start to its first output,
+// `korvane --show FILE` beside a bare Qt Core program printing one line.
+namespace {
+
+constexpr int kFiles = 1000;
+
+struct FileSet {
+    QTemporaryDir dir;
+    std::vector<std::string> paths;
+
+    explicit FileSet(bool inMemory)
+        : dir(inMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
+    {
+        const korvane::HeaderBytes head = korvane::EncodeHeader(sample::EurUsdHour());
+        std::string bytes(reinterpret_cast<const char*>(head.data()), head.size());
+        bytes += std::string(6000, '\x5a');  // bars, as BM_RawApplyLoop's files have
+        for (int i = 0; i < kFiles && dir.isValid(); ++i) {
+            paths.push_back(QFile::encodeName(dir.filePath(QStringLiteral("EURUSD%1.hst").arg(i))).toStdString());
+            const int fd = ::open(paths.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) || ::fsync(fd) != 0) {
+                std::perror(paths.back().c_str());
+                std::exit(1);
+            }
+            ::close(fd);
+        }
+    }
+};
+
+const FileSet& FilesOf(bool inMemory)
+{
+    if (inMemory) {
+        static const FileSet tmpfs(true);
+        return tmpfs;
+    }
+    static const FileSet onDisk(false);
+    return onDisk;
+}
+
+// Starts `arguments`, its standard output into `out` (a pipe's end, or -1
+// for /dev/null), and returns its process id.
+pid_t Start(const std::vector<std::string>& arguments, int out)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_SetCommand(benchmark::State& state, bool inMemory)
+{
+    const FileSet& files = FilesOf(inMemory);
+    static int round = 0;  // across runs too: a run must never start with the value the last one left
+    for (auto _ : state) {
+        // A new value every round, so that every file needs writing.
+        std::vector<std::string> arguments{KORVANE_PROGRAM, "--set", "Spred=" + std::to_string(100 + round++ % 2)};
+        arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
+        if (Wait(Start(arguments, -1)) != 0)
+            return state.SkipWithError("korvane --set failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// From just before the process starts to its first byte of output.
+void BM_FirstOutput(benchmark::State& state, bool show)
+{
+    const std::vector<std::string> arguments =
+        show ? std::vector<std::string>{KORVANE_PROGRAM, "--show", FilesOf(true).paths.front()}
+             : std::vector<std::string>{KORVANE_BARE_CORE};
+    for (auto _ : state) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return state.SkipWithError("pipe failed");
+        const double started = NowMs();
+        const pid_t pid = Start(arguments, pipe[1]);
+        ::close(pipe[1]);
+        char buffer[4096];
+        ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        const double firstOutput = NowMs();
+        while (got > 0)
+            got = ::read(pipe[0], buffer, sizeof buffer);
+        ::close(pipe[0]);
+        if (Wait(pid) != 0)
+            return state.SkipWithError("the program failed");
+        state.SetIterationTime((firstOutput - started) / 1e3);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_SetCommand, 1000x6KiB, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetCommand, 1000x6KiB_tmpfs, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstOutput, show, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstOutput, bare_core, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

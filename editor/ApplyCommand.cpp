@@ -1,0 +1,100 @@
+#include "ApplyCommand.h"
+
+#include "ApplyFiles.h"
+#include "ApplyRun.h"
+#include "FieldDiff.h"
+#include "FillCollect.h"
+#include "HeaderCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString Question(int fields, int files)
+{
+    return QStringLiteral("Изменённые поля (%1) будут записаны в выбранные файлы (%2). Остальные поля каждого"
+                          " файла останутся прежними. Корректность данных не проверяется. Продолжить?")
+        .arg(fields)
+        .arg(files);
+}
+
+// Each edited field with its new value, then each file.
+QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected, const QStringList& files)
+{
+    QStringList lines;
+    for (const int index : fields)
+        lines << FieldName(kShownFields[index]) + QStringLiteral(": ") + DisplayText(collected, index);
+    lines << QString();
+    for (const QString& file : files)
+        lines << Native(file);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>& outcomes)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        lines << Native(files[i]) + QStringLiteral(": ") + OutcomeText(outcomes[std::size_t(i)]);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool Applied(const FileOutcome& outcome)
+{
+    return outcome.kind == FileOutcome::Written || outcome.kind == FileOutcome::AlreadyHeld;
+}
+
+}  // namespace
+
+ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
+                            const FieldValues& values, const QString& target)
+{
+    const QStringList chosen = prompts.ChooseFiles(QStringLiteral("Выберите файлы, к которым применить изменения"),
+                                                   QFileInfo(target).absolutePath());
+    if (chosen.isEmpty())
+        return {};
+
+    HistoryHeader collected = header;
+    if (const FieldStatus status = CollectFields(values, collected); !status) {
+        prompts.Inform(QStringLiteral("При сохранении произошла ошибка: ") + status.error().description, {});
+        return {status.error().field, std::nullopt};
+    }
+    const std::vector<int> edited = EditedFields(header, collected);
+    if (edited.empty()) {
+        prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не изменено: применять нечего."), {});
+        return {};
+    }
+
+    const QStringList files = DistinctFiles(chosen);
+    const int count = int(files.size());
+    if (!prompts.Confirm(Question(int(edited.size()), count), QuestionDetails(edited, collected, files)))
+        return {};
+
+    std::vector<FileOutcome> outcomes;
+    {
+        const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), count);
+        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(edited), *progress);
+    }
+
+    const int applied = int(std::count_if(outcomes.begin(), outcomes.end(), Applied));
+    prompts.Report(applied == count ? Prompts::Icon::Information : Prompts::Icon::Warning,
+                   QStringLiteral("Изменения применены к файлам: %1 из %2.").arg(applied).arg(count),
+                   SummaryDetails(files, outcomes));
+
+    ApplyEnd end;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (outcomes[std::size_t(i)].kind == FileOutcome::Written && SameFile(files[i], target))
+            end.header = DecodeHeader(outcomes[std::size_t(i)].header);
+    return end;
+}
+
+}  // namespace korvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FieldValues.h"
+#include "HistoryHeader.h"
+#include "Prompts.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace korvane {
+
+// How «Применить к файлам...» ended, for the window to follow up.
+struct ApplyEnd {
+    int failedField = -1;                // a shown field that could not be collected
+    std::optional<HistoryHeader> header; // what was written into the target file
+};
+
+// «Применить к файлам...»: the shown fields edited since `header` (the last
+// load or save) go into files the user chooses, each keeping the rest of its
+// own header. `values` are the window's controls, `target` its TargetFile.
+ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
+                            const FieldValues& values, const QString& target);
+
+}  // namespace korvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ApplyFiles.h"
+#include "Prompts.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace korvane {
+
+// Applies the masked bytes of `values` to each file in turn, on a thread of
+// its own, while the window's thread goes on drawing. `progress` hears of
+// every file done and is asked before each next one whether to stop; the
+// files not reached are Cancelled. The window takes no input meanwhile, so
+// no other command starts before this one ends.
+std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& files, const HeaderBytes& values,
+                                        const HeaderMask& mask, Progress& progress);
+
+}  // namespace korvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "HistoryHeader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace korvane {
+
+// Which of the 384 header bytes a change carries: true where the value's
+// byte goes into the file, false where the file keeps its own.
+using HeaderMask = std::array<bool, HistoryHeader::kSize>;
+
+// What applying a change did to one file.
+struct FileOutcome {
+    enum Kind { Written, AlreadyHeld, NotWritten, Cancelled } kind = NotWritten;
+    QString reason;       // why NotWritten
+    HeaderBytes header{};  // what the file holds now, when Written or AlreadyHeld
+};
+
+// Copies the masked bytes of `values` into bytes 0-383 of the existing file
+// at `path`, with the same locked read and durable write as a save; every
+// other byte of the file stays as it was. A file that already holds those
+// bytes is not written. A folder, FIFO or device is never opened for writing.
+FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask);
+
+// The same for a change that depends on the file's own header: `change`
+// alters the bytes read from the file, which are written only if they differ.
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change);
+
+// The outcome as the user reads it after a file's name.
+QString OutcomeText(const FileOutcome& outcome);
+
+// Whether the two names lead to the same file; for names of no file, whether
+// they spell the same path.
+bool SameFile(const QString& a, const QString& b);
+
+// The chosen names without repeats, in the order first chosen: two names of
+// the same file (a link, another spelling) count once.
+QStringList DistinctFiles(const QStringList& names);
+
+}  // namespace korvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <optional>
+
+namespace korvane {
+
+// Which file a name meant: device and inode, or the Windows volume and file
+// index.
+struct FileId {
+    quint64 volume = 0;
+    quint64 index = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What the system knows a file by, whatever name leads to it, and whether
+// it is a regular file. Learnt from its metadata only: nothing is opened
+// for reading or writing.
+struct FileIdentity {
+    FileId id;
+    bool regular = false;
+
+    bool operator==(const FileIdentity& other) const { return id == other.id; }
+};
+
+// Nothing when the name leads to no file the system can tell about.
+std::optional<FileIdentity> IdentityOf(const QString& path);
+
+}  // namespace korvane

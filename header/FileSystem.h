@@ -1,0 +1,94 @@
+#pragma once
+
+// The calls the one read-and-save algorithm (HeaderFile.cpp) is built from.
+// Each platform implements them with its system calls alone
+// (HeaderFilePosix.cpp, HeaderFileWindows.cpp); the tests drive the same
+// algorithm through a fake that fails each call in turn.
+
+#include "HeaderFile.h"
+#include "HeaderUpdate.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace korvane::fs {
+
+// A failed call: what the algorithm needs to tell apart, and the system's
+// own code (errno, or a Windows error code) for the text.
+struct Error {
+    enum Kind : std::uint8_t {
+        None,
+        Missing,   // no file under the name
+        Exists,    // the name is taken
+        Busy,      // another program holds a lock or a lease
+        NoLocks,   // the file system keeps no locks
+        NotFile,   // a folder or a device where a file was meant
+        ReadOnly,  // a file marked read-only
+        Dangling,  // a symbolic link to nothing, where a save would create
+        Other,
+    };
+    Kind kind = None;
+    std::int64_t code = 0;
+    explicit operator bool() const { return kind != None; }
+};
+
+// The platform's wording of an error, inside our sentences (no full stop).
+QString ErrorText(const Error& error);
+
+struct Facts {
+    bool regular = false;
+    bool pseudo = false;  // made up by the kernel on reading (procfs, sysfs, ...)
+    qint64 size = 0;
+    FileId id;
+};
+
+// An open file. Reads and writes are at offset 0 and never past 384 bytes.
+class File {
+public:
+    virtual ~File() = default;
+    virtual Error facts(Facts& facts) = 0;
+    virtual Error read(QByteArray& head) = 0;  // bytes 0..min(size, 384)
+    virtual Error write(const QByteArray& bytes, qsizetype& done) = 0;
+    virtual Error sync() = 0;  // the data on the storage device
+    virtual Error truncate(qint64 size) = 0;
+    // Bytes 0-383 between Korvane processes, held until close: None when
+    // held; Busy, NoLocks, or another failure, at once.
+    virtual Error tryLock(bool exclusive) = 0;
+    virtual Error close() = 0;
+};
+
+// A new file, private to this save until it is named.
+class NewFile : public File {
+public:
+    // Gives the file the save's name, never in place of another: Exists when
+    // the name is taken meanwhile.
+    virtual Error name() = 0;
+    // Removes the file while it is still private.
+    virtual Error discard() = 0;
+};
+
+// The name a read or a save is for, as this system takes it.
+class Place {
+public:
+    virtual ~Place() = default;
+    virtual Error open(bool write, std::unique_ptr<File>& file) = 0;
+    virtual Error create(std::unique_ptr<NewFile>& file) = 0;
+    // Makes the named new file's folder entry durable; None where folders
+    // cannot be synced.
+    virtual Error syncFolder() = 0;
+    virtual void pause(int milliseconds) = 0;
+};
+
+// The place of `path` on this platform, or why the name cannot be used.
+Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path);
+
+// The algorithm itself, on any place.
+Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen);
+Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change);
+
+}  // namespace korvane::fs

@@ -1,0 +1,318 @@
+// The read, the save and its undo, once for every platform, over the calls
+// of FileSystem.h.
+
+#include "FileSystem.h"
+
+#include "HeaderCodec.h"
+#include "SaveRules.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace korvane {
+namespace fs {
+namespace {
+
+constexpr qsizetype kSize = HistoryHeader::kSize;
+
+// The one back-off for every wait on another program: 2 ms, doubling up to
+// 50 ms, three seconds of pauses in all (a save takes milliseconds; a slow
+// disk's flush, a second or two).
+template <typename Try>
+Error Patiently(Place& place, Try attempt)
+{
+    constexpr int kPatienceMs = 3000;
+    int waited = 0;
+    int pause = 2;
+    for (;;) {
+        const Error error = attempt();
+        if (error.kind != Error::Busy || waited >= kPatienceMs)
+            return error;
+        place.pause(pause);
+        waited += pause;
+        pause = std::min(pause * 2, 50);
+    }
+}
+
+ReadFailure FailureOf(const Error& error)
+{
+    switch (error.kind) {
+    case Error::Missing: return {ReadFailure::Missing, ErrorText(error)};
+    case Error::Busy: return {ReadFailure::Busy, LockedText()};
+    case Error::NotFile: return {ReadFailure::NotRegularFile, NotRegularFileText()};
+    case Error::Dangling: return {ReadFailure::SystemError, DanglingLinkText()};
+    default: return {ReadFailure::SystemError, ErrorText(error)};
+    }
+}
+
+QByteArray Bytes(const HeaderBytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), kSize);
+}
+
+// Takes the header's lock (none where the file system keeps none), then
+// learns under it what the file is and its size. Nothing, or why not; a
+// folder or device is named as such even when the lock failed on it.
+std::optional<ReadFailure> LockRegularFile(Place& place, File& file, bool exclusive, Facts& facts, bool& known)
+{
+    const Error locked = Patiently(place, [&] { return file.tryLock(exclusive); });
+    if (const Error error = file.facts(facts))
+        return FailureOf(error);
+    known = true;
+    if (!facts.regular)
+        return ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()};
+    if (facts.pseudo)
+        return ReadFailure{ReadFailure::NotRegularFile, PseudoFileText()};
+    if (locked && locked.kind != Error::NoLocks)
+        return FailureOf(locked);
+    return std::nullopt;
+}
+
+// Opens the name, waiting as for a lock while another program holds a lease.
+Error OpenWaiting(Place& place, bool write, std::unique_ptr<File>& file)
+{
+    return Patiently(place, [&] { return place.open(write, file); });
+}
+
+// Writes the bytes at offset 0 and makes them durable; `attempt.written`
+// keeps what reached the file.
+Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt)
+{
+    qsizetype done = 0;
+    Error error = file.write(bytes, done);
+    attempt.written = bytes.left(done);
+    if (!error)
+        error = file.sync();
+    return error;
+}
+
+// Undoes what a failed save did to a file it found, as far as that harms
+// nobody, and says what is left.
+QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
+{
+    const QString systemText = ErrorText(failed);
+    auto undoFailed = [&](const Error& error) { return SaveFailureText(systemText, UndoFailedNote(ErrorText(error))); };
+    FileNow now;
+    Facts facts;
+    if (const Error error = file.facts(facts))
+        return undoFailed(error);
+    now.size = facts.size;
+    if (const Error error = file.read(now.head))
+        return undoFailed(error);
+    const UndoPlan plan = PlanUndo(attempt, now);
+    // Only the bytes this save changed: under a file-size limit the rest
+    // could not be written again anyway.
+    const QByteArray old = attempt.headBefore.left(std::min(attempt.headBefore.size(), attempt.written.size()));
+    qsizetype done = 0;
+    if (plan.putBack) {
+        // A program that takes no lock may have written since the look: the
+        // bytes are read once more right before, and left alone if changed.
+        QByteArray again;
+        if (const Error error = file.read(again))
+            return undoFailed(error);
+        if (again != now.head)
+            return SaveFailureText(systemText, ForeignHeaderNote());
+        if (const Error error = file.write(old, done))
+            return undoFailed(error);
+    }
+    QString note = plan.note;
+    if (plan.shorten) {
+        // Bars appended since the look stay: the size is asked right before.
+        Facts size;
+        if (const Error error = file.facts(size))
+            return undoFailed(error);
+        if (size.size != now.size)
+            note = NotShortenedNote(attempt.sizeBefore);
+        else if (const Error error = file.truncate(attempt.sizeBefore))
+            return undoFailed(error);
+    }
+    if (plan.putBack) {
+        if (const Error error = file.sync())
+            return undoFailed(error);
+    }
+    return SaveFailureText(systemText, note);
+}
+
+// What a save into a file found: the bytes to write, or none to write.
+using Change = std::function<std::optional<ReadFailure>(const QByteArray& found, QByteArray& toWrite)>;
+
+// The save into a file it found under the name, with every undo rule.
+Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change)
+{
+    using R = Result<Update, ReadFailure>;
+    Facts facts;
+    bool known = false;
+    if (std::optional<ReadFailure> refused = LockRegularFile(place, file, true, facts, known))
+        return R::Failure(*refused);
+    if (expected.state == SeenFile::Absent)
+        return R::Failure({ReadFailure::SystemError, AppearedAfterConfirmationText()});
+    if (expected.state == SeenFile::Present && facts.id != expected.id)
+        return R::Failure({ReadFailure::SystemError, ReplacedAfterConfirmationText()});
+
+    // What stands in bytes 0-383 now, to put back if the write cannot finish.
+    SaveAttempt attempt;
+    attempt.sizeBefore = facts.size;
+    if (const Error error = file.read(attempt.headBefore))
+        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+    QByteArray toWrite;
+    if (std::optional<ReadFailure> refused = change(attempt.headBefore, toWrite))
+        return R::Failure(*refused);
+    if (toWrite.isEmpty())
+        return R::Success(Update::AlreadyHeld);
+
+    if (const Error error = WriteDurably(file, toWrite, attempt))
+        return R::Failure({ReadFailure::SystemError, Undo(file, attempt, error)});
+    if (const Error error = file.close())
+        return R::Failure({ReadFailure::SystemError, WrittenButCloseFailedText(ErrorText(error))});
+    return R::Success(Update::Written);
+}
+
+// How making a new file ended: done, either way, or the name was taken
+// meanwhile and the save goes on as into an existing file.
+struct Created {
+    bool nameTaken = false;
+    Error taken;
+    Status status = Status::Success({});
+};
+
+Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
+{
+    auto failed = [&](const QString& systemText) {
+        if (const Error error = file.discard())
+            return Created{false, {}, Status::Failure(SaveFailureText(systemText, RemoveFailedNote(ErrorText(error))))};
+        return Created{false, {}, Status::Failure(systemText)};
+    };
+    SaveAttempt attempt;
+    if (const Error error = WriteDurably(file, Bytes(bytes), attempt))
+        return failed(ErrorText(error));
+    if (const Error error = file.name()) {
+        if (error.kind != Error::Exists)
+            return failed(ErrorText(error));
+        if (const Error removed = file.discard())
+            return {false, {}, Status::Failure(SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))))};
+        return {true, error};
+    }
+    // The folder is synced even when the close failed: the message then
+    // says the file is on the disk, and its entry must be too.
+    const Error closed = file.close();
+    if (const Error error = place.syncFolder())
+        return {false, {}, Status::Failure(CreatedButFolderUnsyncedText(ErrorText(error)))};
+    if (closed)
+        return {false, {}, Status::Failure(WrittenButCloseFailedText(ErrorText(closed)))};
+    return {};
+}
+
+}  // namespace
+
+Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen)
+{
+    using R = Result<HistoryHeader, ReadFailure>;
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, false, file)) {
+        if (seen)
+            *seen = {error.kind == Error::Missing ? SeenFile::Absent : SeenFile::Unknown, {}};
+        return R::Failure(FailureOf(error));
+    }
+    // Shared: never a header that another Korvane is half-way through saving.
+    Facts facts;
+    bool known = false;
+    const std::optional<ReadFailure> refused = LockRegularFile(place, *file, false, facts, known);
+    if (seen)
+        *seen = {known ? SeenFile::Present : SeenFile::Unknown, known ? facts.id : FileId{}};
+    if (refused)
+        return R::Failure(*refused);
+
+    QByteArray head;
+    if (const Error error = file->read(head))
+        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+    if (head.size() < kSize)
+        return R::Failure({ReadFailure::TooShort, TooShortText()});
+    if (const Error error = file->close())
+        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+    HeaderBytes bytes{};
+    std::copy(head.begin(), head.end(), bytes.begin());
+    return R::Success(DecodeHeader(bytes));
+}
+
+Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
+{
+    const Change replace = [&](const QByteArray&, QByteArray& toWrite) -> std::optional<ReadFailure> {
+        toWrite = Bytes(bytes);
+        return std::nullopt;
+    };
+    Error taken{Error::Exists};
+    // A name that is taken between the tries is then written as an existing file.
+    for (int round = 0; round < 4; ++round) {
+        std::unique_ptr<File> file;
+        const Error opened = OpenWaiting(place, true, file);
+        if (!opened) {
+            const auto written = WriteInto(place, *file, expected, replace);
+            return written.ok() ? Status::Success({}) : Status::Failure(written.error().description);
+        }
+        if (opened.kind != Error::Missing)
+            return Status::Failure(FailureOf(opened).description);
+        if (expected.state == SeenFile::Present)
+            return Status::Failure(RemovedAfterConfirmationText());
+        std::unique_ptr<NewFile> made;
+        if (const Error error = place.create(made)) {
+            if (error.kind != Error::Exists)
+                return Status::Failure(FailureOf(error).description);
+            taken = error;
+            continue;
+        }
+        const Created created = MakeNew(place, *made, bytes);
+        if (!created.nameTaken)
+            return created.status;
+        taken = created.taken;
+    }
+    return Status::Failure(ErrorText(taken));
+}
+
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change)
+{
+    using R = Result<Update, ReadFailure>;
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file))
+        return R::Failure(FailureOf(error));
+    return WriteInto(place, *file, {}, [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<ReadFailure> {
+        if (found.size() < kSize)
+            return ReadFailure{ReadFailure::TooShort, TooShortText()};
+        HeaderBytes bytes{};
+        std::copy(found.begin(), found.end(), bytes.begin());
+        change(bytes);
+        if (Bytes(bytes) != found)
+            toWrite = Bytes(bytes);
+        return std::nullopt;
+    });
+}
+
+}  // namespace fs
+
+Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile* seen)
+{
+    auto place = fs::PlaceOf(path);
+    if (!place) {
+        if (seen)
+            *seen = {};
+        return Result<HistoryHeader, ReadFailure>::Failure(place.error());
+    }
+    return fs::ReadHeader(*place.value(), seen);
+}
+
+Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected)
+{
+    auto place = fs::PlaceOf(path);
+    if (!place)
+        return Status::Failure(place.error().description);
+    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
+}
+
+Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+{
+    auto place = fs::PlaceOf(path);
+    if (!place)
+        return Result<Update, ReadFailure>::Failure(place.error());
+    return fs::UpdateHeader(*place.value(), change);
+}
+
+}  // namespace korvane

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "ScriptedPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Runs `check` on the next modal box to open, then closes the box if the
+// check did not.
+inline void WhenModal(const std::function<void(QWidget*)>& check)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            poll->stop();
+            check(modal);
+            // A failed check must not leave the box blocking the test.
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    poll->start(10);
+}
+
+// A window with scripted prompts and a fresh temporary folder for each test
+// function, and the steps a user takes through its menu. A test class
+// derives from it after QObject, makes the window in init() and drops it in
+// cleanup().
+class WindowFixture {
+protected:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<korvane::MainWindow> m_window;
+
+    void makeWindow()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_prompts = ScriptedPrompts();
+        m_window = std::make_unique<korvane::MainWindow>(&m_prompts);
+    }
+    // Shown and active, for tests of focus and of what is in view.
+    [[nodiscard]] bool showWindow()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+    // Whether every scripted answer was asked for.
+    bool scriptUsedUp() const
+    {
+        return m_prompts.files.empty() && m_prompts.answers.empty() && m_prompts.fileLists.empty();
+    }
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    template <typename T = QWidget>
+    T* child(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+
+    // Open through the menu with `file` chosen in the dialog.
+    void open(const QString& file)
+    {
+        m_prompts.files.push_back(file);
+        action("mnuFOpen")->trigger();
+    }
+    // Save through the menu, the confirmation answered `yes`.
+    void save(bool yes)
+    {
+        m_prompts.answers.push_back(yes);
+        action("mnuFSave")->trigger();
+    }
+};

@@ -1,0 +1,609 @@
+// «Применить к файлам...» through the window: the menu item, the file
+// dialog, the confirmation, the run with its progress, the summary, and the
+// window's Header afterwards; with scripted answers, and the real dialogs once.
+
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "MainWindow.h"
+#include "QtPrompts.h"
+#include "SampleHeader.h"
+#include "SaveRules.h"
+#include "ScriptedPrompts.h"
+#include "TestFiles.h"
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include "FaultTools.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace korvane;
+using namespace testfiles;
+
+namespace {
+
+using Icon = Prompts::Icon;
+
+const QString kNothingEdited = QStringLiteral("Ни одно поле не изменено: применять нечего.");
+const QString kDialogTitle = QStringLiteral("Выберите файлы, к которым применить изменения");
+
+QString Question(int fields, int files)
+{
+    return QStringLiteral("Изменённые поля (%1) будут записаны в выбранные файлы (%2). Остальные поля каждого"
+                          " файла останутся прежними. Корректность данных не проверяется. Продолжить?")
+        .arg(fields)
+        .arg(files);
+}
+
+QString Summary(int applied, int files)
+{
+    return QStringLiteral("Изменения применены к файлам: %1 из %2.").arg(applied).arg(files);
+}
+
+QString Line(const QString& file, const QString& outcome)
+{
+    return QDir::toNativeSeparators(file) + QStringLiteral(": ") + outcome;
+}
+
+// A header of its own for each file: symbol, period, bars, dates, opaque bytes.
+HistoryHeader OwnHeader(const char* symbol, std::int32_t period, std::int32_t bars, quint8 tail)
+{
+    HistoryHeader h = sample::EurUsdHour();
+    sample::SetText(h.Symbol, symbol);
+    h.Period = period;
+    h.Bars = bars;
+    h.FromDate = sample::Seconds(2001, 1, 1) + period * 60;
+    h.ToDate = h.FromDate + bars * period * 60;
+    h.OpaqueTail.fill(tail);
+    return h;
+}
+
+// The four edits every window test makes, and a header with them made.
+void Edit(HistoryHeader& h)
+{
+    h.Spred = 35;
+    sample::SetText(h.MarginCurr, "USD         ");  // space-padded, as a save pads
+    h.ComissType = 2;
+    h.ToDate = sample::Seconds(2006, 2, 1);
+}
+
+HistoryHeader Edited(HistoryHeader h)
+{
+    Edit(h);
+    return h;
+}
+
+QString Natives(const QStringList& files)
+{
+    QStringList lines;
+    for (const QString& file : files)
+        lines << QDir::toNativeSeparators(file);
+    return lines.join('\n');
+}
+
+const QString kEditDetails = QStringLiteral("Дата по: 01.02.2006 00:00:00\nСпрэд: 35\nВалюта маржи: «USD»\n"
+                                            "Тип комиссии: Percent");
+
+}  // namespace
+
+class ApplyTest : public QObject, WindowFixture {
+    Q_OBJECT
+    QString m_mountError;  // why this process cannot mount, if it cannot
+
+    QString file(const QString& name, const HistoryHeader& h, qsizetype bars = 0, quint32 seed = 1)
+    {
+        const QString file = path(name);
+        if (!WriteFile(file, Encoded(h) + RandomBytes(bars, seed)))
+            qWarning("could not write %s", qPrintable(file));
+        return file;
+    }
+    // The window's own file, opened, with the four edits made in its controls.
+    QString openAndEdit()
+    {
+        const QString own = file(QStringLiteral("EURUSD60.hst"), sample::EurUsdHour(), 4400);
+        open(own);
+        child<QLineEdit>("txtMSpred")->setText(QStringLiteral("35"));
+        child<QLineEdit>("txtMMarginCurr")->setText(QStringLiteral("USD"));
+        child<QComboBox>("cmbMComissType")->setCurrentIndex(2);
+        child<QDateTimeEdit>("dtTo")->setDateTime(QDateTime(QDate(2006, 2, 1), QTime(0, 0), Qt::UTC));
+        return own;
+    }
+    // The command, with `files` chosen and the confirmation answered `yes`.
+    void apply(const QStringList& files, bool yes = true)
+    {
+        m_prompts.fileLists.push_back(files);
+        m_prompts.answers.push_back(yes);
+        action("mnuFApply")->trigger();
+    }
+
+private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_LINUX
+        // Before any thread starts: the mounts of the fault rows are this process's own.
+        m_mountError = faults::PrivateMounts();
+#endif
+    }
+    void init() { makeWindow(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QVERIFY2(scriptUsedUp(), "a scripted answer was not asked for");
+    }
+
+    // Disabled until the first load succeeds, then enabled for good, like «Сохранить как».
+    void enabledWithSaveAs()
+    {
+        QAction* item = action("mnuFApply");
+        QVERIFY(!item->isEnabled());
+        HistoryHeader twoMinutes = sample::EurUsdHour();
+        twoMinutes.Period = 2;
+        open(file(QStringLiteral("period2.hst"), twoMinutes));
+        QVERIFY(!item->isEnabled());
+        open(file(QStringLiteral("good.hst"), sample::EurUsdHour()));
+        QVERIFY(item->isEnabled() && action("mnuFSaveAs")->isEnabled());
+        open(path(QStringLiteral("missing.hst")));
+        QVERIFY(item->isEnabled());
+        QVERIFY(item->shortcut().isEmpty());
+    }
+
+    // Cancelled dialog, nothing edited, a field that does not convert: no
+    // question, and no file touched.
+    void endsBeforeTheQuestion_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("bars");  // typed into «Баров»; empty: unedited
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("information");
+        QTest::newRow("dialog cancelled") << true << "1" << QString() << false;
+        QTest::newRow("nothing edited") << false << "" << kNothingEdited << true;
+        QTest::newRow("bars typed back as they were") << false << "6172" << kNothingEdited << true;
+        QTest::newRow("a field that does not convert")
+            << false << "abc" << QStringLiteral("При сохранении произошла ошибка: «Баров»: «abc» — не число") << false;
+    }
+    void endsBeforeTheQuestion()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, bars);
+        QFETCH(QString, message);
+        QFETCH(bool, information);
+        const QString own = file(QStringLiteral("EURUSD60.hst"), sample::EurUsdHour(), 440);
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 10, 1), 440);
+        const QByteArray before = ReadFile(own) + ReadFile(other);
+        open(own);
+        if (!bars.isEmpty())
+            child<QLineEdit>("txtMBars")->setText(bars);
+
+        m_prompts.fileLists.push_back(cancel ? QStringList() : QStringList{own, other});
+        action("mnuFApply")->trigger();
+        QCOMPARE(m_prompts.fileListTitles, QStringList{kDialogTitle});
+        QCOMPARE(m_prompts.fileListFolders, QStringList{QFileInfo(own).absolutePath()});
+        QVERIFY(m_prompts.questions.isEmpty());
+        QCOMPARE(m_prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QCOMPARE(m_prompts.messageIcons.front(), information ? std::optional(Icon::Information) : std::nullopt);
+        QVERIFY(m_prompts.progressTotals.empty());
+        QCOMPARE(ReadFile(own) + ReadFile(other), before);
+        if (bars == QLatin1String("abc"))
+            QCOMPARE(m_window->focusWidget(), child("txtMBars"));
+    }
+
+    // Files of other symbols, periods and bars take exactly the edited
+    // fields; one of them is chosen twice, under two names.
+    void confirmationThenSummary()
+    {
+        const QString own = openAndEdit();
+        const HistoryHeader gbp = OwnHeader("GBPUSD", 240, 120, 0x11);
+        HistoryHeader jpy = OwnHeader("USDJPY", 7, 3, 0x22);  // a period the list lacks
+        jpy.FromDate = -1;                                    // and a date before 1970
+        const HistoryHeader held = Edited(OwnHeader("XAUUSD", 1440, 0, 0x33));
+        const QString gbpFile = file(QStringLiteral("GBPUSD240.hst"), gbp, 120 * 44, 2);
+        const QString jpyFile = file(QStringLiteral("USDJPY7.hst"), jpy, 3 * 44, 3);
+        const QString heldFile = file(QStringLiteral("XAUUSD1440.hst"), held);
+        const QByteArray gbpBars = ReadFile(gbpFile).mid(384);
+        const QByteArray jpyBars = ReadFile(jpyFile).mid(384);
+        const QString gbpAgain = m_dir->path() + QStringLiteral("/./GBPUSD240.hst");
+
+        apply({gbpFile, jpyFile, gbpAgain, heldFile});
+        QCOMPARE(m_prompts.questions, QStringList{Question(4, 3)});
+        QCOMPARE(m_prompts.questionDetails,
+                 QStringList{kEditDetails + QStringLiteral("\n\n") + Natives({gbpFile, jpyFile, heldFile})});
+        QCOMPARE(m_prompts.progressTexts, QStringList{QStringLiteral("Применение изменений...")});
+        QCOMPARE(m_prompts.progressTotals, std::vector<int>{3});
+        QCOMPARE(m_prompts.progressDone->load(), 3);
+        QCOMPARE(m_prompts.messages, QStringList{Summary(3, 3)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Information));
+        QCOMPARE(m_prompts.messageDetails.back(), QStringList({Line(gbpFile, "записан"), Line(jpyFile, "записан"),
+                                                               Line(heldFile, "уже содержал эти значения")})
+                                                      .join('\n'));
+
+        QCOMPARE(ReadFile(gbpFile), Encoded(Edited(gbp)) + gbpBars);
+        QCOMPARE(ReadFile(jpyFile), Encoded(Edited(jpy)) + jpyBars);
+        QCOMPARE(ReadFile(heldFile), Encoded(held));
+        // The window's own file was not chosen: neither it nor Header changed.
+        QCOMPARE(ReadFile(own).first(384), Encoded(sample::EurUsdHour()));
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+    }
+
+    void answeredNoWritesNothing()
+    {
+        openAndEdit();
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 1, 1), 44);
+        const QByteArray before = ReadFile(other);
+        apply({other}, false);
+        QCOMPARE(m_prompts.questions.size(), 1);
+        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(m_prompts.progressTotals.empty());
+        QCOMPARE(ReadFile(other), before);
+    }
+
+    // Files that cannot take the change are reported each with its reason,
+    // and the files after them are still written.
+    void failingFilesInTheMiddle()
+    {
+        openAndEdit();
+        const HistoryHeader a = OwnHeader("AUDUSD", 60, 2, 1);
+        const QString first = file(QStringLiteral("AUDUSD60.hst"), a, 88);
+        const QString shortFile = path(QStringLiteral("short.hst"));
+        QVERIFY(WriteFile(shortFile, RandomBytes(383, 5)));
+        const QString missing = path(QStringLiteral("missing.hst"));
+        const QString folder = path(QStringLiteral("folder.hst"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.hst")));
+        const QString last = file(QStringLiteral("NZDUSD60.hst"), a, 88);
+
+        apply({first, shortFile, missing, folder, last});
+        QCOMPARE(m_prompts.questions, QStringList{Question(4, 5)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 5)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(first, "записан"), Line(shortFile, "не записан: " + TooShortText()),
+                              Line(missing, "не записан: " + MissingFileText()),
+                              Line(folder, "не записан: " + NotRegularFileText()), Line(last, "записан")})
+                     .join('\n'));
+        QCOMPARE(ReadFile(first).first(384), Encoded(Edited(a)));
+        QCOMPARE(ReadFile(last).first(384), Encoded(Edited(a)));
+        QCOMPARE(ReadFile(shortFile), RandomBytes(383, 5));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // Cancelled after the first file: the rest are not touched.
+    void cancelStopsBeforeTheNextFile()
+    {
+        openAndEdit();
+        QStringList files;
+        QByteArray untouched;
+        for (const char* symbol : {"EURGBP", "EURJPY", "EURCHF"}) {
+            files << file(QString::fromLatin1(symbol) + QStringLiteral("60.hst"), OwnHeader(symbol, 60, 1, 9), 44);
+            if (files.size() > 1)
+                untouched += ReadFile(files.last());
+        }
+        m_prompts.cancelAfter = 1;
+        apply(files);
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 3)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(files[0], "записан"), Line(files[1], "не обработан: отменено"),
+                              Line(files[2], "не обработан: отменено")})
+                     .join('\n'));
+        QCOMPARE(ReadFile(files[0]).first(384), Encoded(Edited(OwnHeader("EURGBP", 60, 1, 9))));
+        QCOMPARE(ReadFile(files[1]) + ReadFile(files[2]), untouched);
+    }
+
+    // The window's own file among the chosen ones: once written, Header is
+    // what it now holds, so a Save right after finds nothing to change.
+    void targetAmongTheFiles_data()
+    {
+        QTest::addColumn<bool>("otherName");
+        QTest::newRow("as opened") << false;
+        QTest::newRow("by another spelling") << true;
+    }
+    void targetAmongTheFiles()
+    {
+        QFETCH(bool, otherName);
+        const QString own = openAndEdit();
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 1, 1), 44);
+        const QString chosen = otherName ? m_dir->path() + QStringLiteral("/sub/../EURUSD60.hst") : own;
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+        const QByteArray bars = ReadFile(own).mid(384);
+        apply({other, chosen});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 2)});
+        const HistoryHeader expected = Edited(sample::EurUsdHour());
+        QCOMPARE(ReadFile(own), Encoded(expected) + bars);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(expected));
+
+        // Now nothing differs from Header.
+        m_prompts.fileLists.push_back({other});
+        action("mnuFApply")->trigger();
+        QCOMPARE(m_prompts.messages.last(), kNothingEdited);
+    }
+
+    // The target chosen but already holding the values: Header stays the
+    // last load's, and the edits still count as edits.
+    void targetAlreadyHolding()
+    {
+        const QString own = openAndEdit();
+        QVERIFY(WriteHeaderFile(own, Edited(sample::EurUsdHour())));  // as another program might have
+        apply({own});
+        QCOMPARE(m_prompts.messageDetails.back(), Line(own, "уже содержал эти значения"));
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+    }
+
+#ifdef Q_OS_LINUX
+    // The fault table's kind of row: a file the system will not let be
+    // written between two good ones, through the window; no byte of it changes.
+    void faultBetweenGoodFiles_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << "readonly" << SystemText(EACCES);
+        QTest::newRow("immutable file") << "immutable" << SystemText(EPERM);
+        QTest::newRow("read-only mount") << "ro-mount" << SystemText(EROFS);
+        QTest::newRow("FIFO") << "fifo" << NotRegularFileText();
+        QTest::newRow("locked by another Korvane") << "locked" << LockedText();
+    }
+    void faultBetweenGoodFiles()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
+        QString bad = path(QStringLiteral("bad.hst"));
+        if (fault == QLatin1String("ro-mount")) {
+            // The file in a folder shown again read-only.
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + m_mountError));
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("rw")) && QDir(m_dir->path()).mkpath(QStringLiteral("ro")));
+            file(QStringLiteral("rw/bad.hst"), h, 132, 3);
+            if (const QString error = faults::BindReadOnly(path(QStringLiteral("rw")), path(QStringLiteral("ro")));
+                !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot make a read-only bind mount: ") + error));
+            bad = path(QStringLiteral("ro/bad.hst"));
+        }
+        const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
+        std::unique_ptr<faults::WithoutPermissionOverride> plain;
+        int lockFd = -1;
+        if (fault == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        else if (fault != QLatin1String("ro-mount"))
+            file(QStringLiteral("bad.hst"), h, 132, 3);
+        const QByteArray badBefore = fault == QLatin1String("fifo") ? QByteArray() : ReadFile(bad);
+        const auto undo = qScopeGuard([&] {
+            if (fault == QLatin1String("immutable"))
+                faults::SetImmutable(bad, false);
+            if (lockFd >= 0)
+                ::close(lockFd);
+            if (fault == QLatin1String("ro-mount"))
+                faults::Unmount(path(QStringLiteral("ro")));
+        });
+        if (fault == QLatin1String("readonly")) {
+            QCOMPARE(::chmod(QFile::encodeName(bad).constData(), 0444), 0);
+            plain = std::make_unique<faults::WithoutPermissionOverride>();
+            if (!plain->ok() && ::geteuid() == 0)
+                QSKIP("root cannot give up its power over permission bits here");
+        } else if (fault == QLatin1String("immutable")) {
+            if (const QString error = faults::SetImmutable(bad, true); !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot set the immutable attribute: ") + error));
+        } else if (fault == QLatin1String("locked")) {
+            // As another Korvane holds it while saving: an exclusive lock on
+            // the header, of both kinds the file layer may take.
+            lockFd = ::open(QFile::encodeName(bad).constData(), O_RDWR | O_CLOEXEC);
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_len = 384;
+            QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
+        }
+
+        apply({before, bad, after});
+        plain.reset();
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(before, "записан"), Line(bad, "не записан: " + reason), Line(after, "записан")})
+                     .join('\n'));
+        QCOMPARE(ReadFile(before).first(384), Encoded(Edited(h)));
+        QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
+        if (!badBefore.isEmpty())
+            QCOMPARE(ReadFile(bad), badBefore);
+    }
+
+    // While the files are written the window stays drawn but takes no
+    // input: neither a shortcut, nor a click on its menu, nor its close box.
+    // The run lasts while a locked file keeps it waiting.
+    void windowTakesNoInputWhileApplying()
+    {
+        openAndEdit();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QString locked = file(QStringLiteral("locked.hst"), OwnHeader("CADJPY", 60, 3, 7), 132);
+        const int lockFd = ::open(QFile::encodeName(locked).constData(), O_RDWR | O_CLOEXEC);
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_len = 384;
+        QVERIFY(lockFd >= 0 && ::fcntl(lockFd, F_OFD_SETLK, &range) == 0 && ::flock(lockFd, LOCK_EX) == 0);
+        const auto unlock = qScopeGuard([lockFd] { ::close(lockFd); });
+
+        auto tryEverything = [this] {
+            QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+            QMenuBar* bar = m_window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+            m_window->close();
+        };
+        bool tried = false;
+        QTimer::singleShot(500, m_window.get(), [&] {
+            tryEverything();
+            tried = true;
+        });
+        apply({locked});
+        QVERIFY(tried);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!m_window->menuBar()->activeAction());
+        QCOMPARE(m_prompts.messages, QStringList{Summary(0, 1)});
+
+        // Afterwards the same input reaches the window again.
+        m_prompts.files.push_back(std::nullopt);
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(m_prompts.files.empty(), "Ctrl+O did not reach the window");
+        m_window->close();
+        QVERIFY(!m_window->isVisible());
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A second process holds a file between two good ones: a terminal that
+    // lets others only read it, or another Korvane that has locked its header.
+    void heldBetweenGoodFiles_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason");  // how it begins
+        QTest::newRow("held by a terminal") << "read" << QStringLiteral("файл открыт другой программой");
+        QTest::newRow("header locked by another Korvane") << "lock" << LockedText();
+    }
+    void heldBetweenGoodFiles()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString before = file(QStringLiteral("before.hst"), h, 132, 1);
+        const QString held = file(QStringLiteral("held.hst"), h, 132, 3);
+        const QString after = file(QStringLiteral("after.hst"), h, 132, 2);
+        const QByteArray heldBefore = ReadFile(held);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
+                     {QDir::toNativeSeparators(held), mode});
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        apply({before, held, after});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        const QStringList lines = m_prompts.messageDetails.back().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], Line(before, "записан"));
+        QVERIFY2(lines[1].startsWith(Line(held, "не записан: ") + reason), qPrintable(lines[1]));
+        QCOMPARE(lines[2], Line(after, "записан"));
+        QCOMPARE(ReadFile(held), heldBefore);
+        QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
+    }
+#endif
+
+    // The real dialogs: the file dialog's title, folder and multi-selection,
+    // the progress dialog, and the summary's icons.
+    void realFileDialog()
+    {
+        const QString a = file(QStringLiteral("a.hst"), sample::EurUsdHour());
+        const QString b = file(QStringLiteral("b.hst"), sample::EurUsdHour());
+        m_window->show();
+        QtPrompts prompts(m_window.get());
+        bool checked = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            checked = true;
+            QCOMPARE(dialog->windowTitle(), kDialogTitle);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+            QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
+            QVERIFY(dialog->nameFilters().size() <= 1);
+            QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
+            if (QWidget* focused = dialog->focusWidget())
+                focused->clearFocus();
+            dialog->selectFile(QStringLiteral("\"a.hst\" \"b.hst\""));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QStringList chosen = prompts.ChooseFiles(kDialogTitle, m_dir->path());
+        QVERIFY(checked);
+        QStringList canonical;
+        for (const QString& name : chosen)
+            canonical << QFileInfo(name).canonicalFilePath();
+        canonical.sort();
+        QCOMPARE(canonical, QStringList({QFileInfo(a).canonicalFilePath(), QFileInfo(b).canonicalFilePath()}));
+
+        WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(prompts.ChooseFiles(kDialogTitle, m_dir->path()).isEmpty());
+    }
+
+    void realProgressDialog()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QtPrompts prompts(m_window.get());
+        const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), 7);
+        auto* dialog = m_window->findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QTest::qWait(200);
+        QVERIFY2(!dialog->isVisible(), "shown before half a second");
+        progress->Done(3);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Korvane"));
+        QCOMPARE(dialog->labelText(), QStringLiteral("Применение изменений..."));
+        QTRY_COMPARE(dialog->findChild<QProgressBar*>()->text(), QStringLiteral("3 из 7"));
+        auto* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+        QVERIFY(!progress->Cancelled());
+        cancel->click();
+        QVERIFY(progress->Cancelled());
+        progress->Done(4);
+        QTest::qWait(150);
+        QVERIFY2(!dialog->isVisible(), "shown again after the cancel");
+    }
+
+    void realSummaryBox_data()
+    {
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("every file applied") << false;
+        QTest::newRow("some not") << true;
+    }
+    void realSummaryBox()
+    {
+        QFETCH(bool, warning);
+        m_window->show();
+        QtPrompts prompts(m_window.get());
+        bool checked = false;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            checked = true;
+            QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
+            QCOMPARE(box->text(), Summary(1, 2));
+            QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
+            QCOMPARE(box->detailedText(), QStringLiteral("a: записан"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        prompts.Report(warning ? Icon::Warning : Icon::Information, Summary(1, 2), QStringLiteral("a: записан"));
+        QVERIFY(checked);
+    }
+};
+
+QTEST_MAIN(ApplyTest)
+#include "tst_apply.moc"

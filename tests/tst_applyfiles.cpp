@@ -1,0 +1,297 @@
+// The parts of «Применить к файлам...» below the window: which fields a
+// user edited, and how their bytes reach other files.
+
+#include "ApplyFiles.h"
+#include "FieldDiff.h"
+#include "FillCollect.h"
+#include "HeaderCodec.h"
+#include "HeaderFile.h"
+#include "SampleHeader.h"
+#include "SaveRules.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#endif
+
+using namespace korvane;
+using namespace testfiles;
+
+Q_DECLARE_METATYPE(FieldValue)
+
+namespace {
+
+int Control(const char* name)
+{
+    return IndexOfControl(name);
+}
+
+HistoryHeader Loaded()
+{
+    HistoryHeader h = sample::EurUsdHour();
+    h.Quality = 0.1 + 0.2;  // shown as 0.3, stored as 0.30000000000000004
+    sample::SetText(h.CurrBase, "USD         ");  // padded with spaces, as a save pads
+    return h;
+}
+
+QString Number(double value, int digits)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', digits);
+}
+
+}  // namespace
+
+class ApplyFilesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    // The user changes one control of a loaded header; which fields count as edited.
+    void editedFieldsByKind_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<FieldValue>("value");
+        QTest::addColumn<QStringList>("edited");
+        const QStringList none;
+        QTest::newRow("text") << "txtMSymbol" << FieldValue(QStringLiteral("GBPUSD")) << QStringList{"txtMSymbol"};
+        QTest::newRow("text typed back as it was") << "txtMSymbol" << FieldValue(QStringLiteral("EURUSD")) << none;
+        QTest::newRow("text without the padding it is stored with")
+            << "txtMCurrBase" << FieldValue(QStringLiteral("USD")) << none;
+        QTest::newRow("list") << "cmbMProfit" << FieldValue(2) << QStringList{"cmbMProfit"};
+        QTest::newRow("period") << "cmbMPeriod" << FieldValue(6) << QStringList{"cmbMPeriod"};
+        QTest::newRow("date")
+            << "dtFrom" << FieldValue(QDateTime(QDate(2006, 1, 2), QTime(0, 0), Qt::UTC)) << QStringList{"dtFrom"};
+        QTest::newRow("date set to what it was")
+            << "dtFrom" << FieldValue(QDateTime(QDate(2005, 1, 3), QTime(0, 0), Qt::UTC)) << none;
+        QTest::newRow("integer") << "txtMSpred" << FieldValue(QStringLiteral("5")) << QStringList{"txtMSpred"};
+        QTest::newRow("real as shown, kept as stored") << "txtMQuality" << FieldValue(Number(0.3, 15)) << none;
+        QTest::newRow("real typed to the last digit it is stored with")
+            << "txtMQuality" << FieldValue(Number(0.1 + 0.2, 17)) << none;
+        QTest::newRow("real typed as the rounder value")
+            << "txtMQuality" << FieldValue(Number(0.3, 15) + QLatin1Char('0')) << QStringList{"txtMQuality"};
+        QTest::newRow("lot that rounds to its stored hundredths")
+            << "txtMMinLot" << FieldValue(Number(0.101, 3)) << none;
+        QTest::newRow("lot") << "txtMMinLot" << FieldValue(Number(0.2, 3)) << QStringList{"txtMMinLot"};
+    }
+    void editedFieldsByKind()
+    {
+        QFETCH(QString, control);
+        QFETCH(FieldValue, value);
+        QFETCH(QStringList, edited);
+        const HistoryHeader loaded = Loaded();
+        FieldValues values = InitialFieldValues();
+        QVERIFY(FillFields(loaded, values));
+        values[Control(control.toLatin1().constData())] = value;
+        HistoryHeader collected = loaded;
+        QVERIFY(CollectFields(values, collected));
+        QStringList found;
+        for (const int index : EditedFields(loaded, collected))
+            found << QString::fromLatin1(kShownFields[index].control);
+        QCOMPARE(found, edited);
+    }
+
+    void editedFieldsInHeaderOrderWithoutOpaqueBytes()
+    {
+        const HistoryHeader before = Loaded();
+        HistoryHeader after = before;
+        after.MarginCurr[0] = 'X';
+        after.Version = 400;
+        after.Point = -0.0;  // a different stored form of the same number
+        after.Opaque1[0] ^= 1;
+        after.OpaqueTail.fill(0);
+        const std::vector<int> expected = {Control("txtMVersion"), Control("txtMPoint"), Control("txtMMarginCurr")};
+        QCOMPARE(EditedFields(before, after), expected);
+        after.Point = before.Point;
+        after.Version = before.Version;
+        after.MarginCurr = before.MarginCurr;
+        QVERIFY(EditedFields(before, after).empty());
+    }
+
+    void maskCoversExactlyTheFieldsBytes()
+    {
+        const std::vector<int> fields = {Control("txtMSpred"), Control("txtMMarginCurr"), Control("txtMBestBar")};
+        const HeaderMask mask = FieldMask(fields);
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            const bool inside = (i >= 124 && i < 128) || (i >= 280 && i < 292) || (i >= 316 && i < 320);
+            QVERIFY2(mask[i] == inside, qPrintable(QString::number(i)));
+        }
+        const HeaderMask none = FieldMask({});
+        QVERIFY(std::none_of(none.begin(), none.end(), [](bool b) { return b; }));
+    }
+
+    // Files of different symbols, periods and bars take the new conditions
+    // and keep everything else, down to headers the window could not show.
+    void applyKeepsEachFilesOwnBytes()
+    {
+        struct Own {
+            const char* name;
+            const char* symbol;
+            std::int32_t period;
+            std::int32_t bars;
+            std::int32_t fromDate;
+            qsizetype barBytes;
+        };
+        const Own files[] = {
+            {"EURUSD60.hst", "EURUSD", 60, 6172, sample::Seconds(2005, 1, 3), 6172 * 44},
+            {"GBPUSD1440.hst", "GBPUSD", 1440, 250, sample::Seconds(2010, 5, 1), 250 * 44},
+            {"USDJPY7.hst", "USDJPY", 7, 3, -86400, 3 * 44},  // a period the list lacks, a negative date
+            {"XAUUSD5.hst", "XAUUSD", 5, 0, 0, 0},            // the header alone
+        };
+        HistoryHeader edited = sample::EurUsdHour();
+        edited.Spred = 35;
+        edited.SwapLong = -7.25;
+        sample::SetText(edited.MarginCurr, "USD");
+        edited.ComissType = 2;
+        const std::vector<int> fields = {Control("txtMSpred"), Control("txtMSwapLong"), Control("txtMMarginCurr"),
+                                         Control("cmbMComissType")};
+        const HeaderMask mask = FieldMask(fields);
+        const HeaderBytes values = EncodeHeader(edited);
+
+        quint32 seed = 1;
+        for (const Own& own : files) {
+            HistoryHeader h = sample::EurUsdHour();
+            sample::SetText(h.Symbol, own.symbol);
+            h.Period = own.period;
+            h.Bars = own.bars;
+            h.FromDate = own.fromDate;
+            h.Opaque4 = {9, 8, 7, 6};
+            h.OpaqueTail = {};
+            h.OpaqueTail[5] = std::uint8_t(seed);
+            const QByteArray head = Encoded(h);
+            const QByteArray bars = RandomBytes(own.barBytes, ++seed);
+            QVERIFY(WriteFile(path(own.name), head + bars));
+
+            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask);
+            QCOMPARE(outcome.kind, FileOutcome::Written);
+            const QByteArray after = ReadFile(path(own.name));
+            QCOMPARE(after.size(), head.size() + bars.size());
+            QCOMPARE(after.mid(384), bars);
+            for (qsizetype i = 0; i < 384; ++i)
+                QVERIFY2(after[i] == (mask[std::size_t(i)] ? char(values[std::size_t(i)]) : head[i]),
+                         qPrintable(QStringLiteral("%1 byte %2").arg(own.name).arg(i)));
+            HistoryHeader expected = h;
+            expected.Spred = 35;
+            expected.SwapLong = -7.25;
+            expected.MarginCurr = edited.MarginCurr;
+            expected.ComissType = 2;
+            QCOMPARE(after.left(384), Encoded(expected));
+
+            // Applied again: nothing left to write.
+            QCOMPARE(ApplyToFile(path(own.name), values, mask).kind, FileOutcome::AlreadyHeld);
+            QCOMPARE(ReadFile(path(own.name)), after);
+        }
+    }
+
+    void skipsWhatHasNoHeaderToChange_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << path("missing.hst") << MissingFileText();
+        QTest::newRow("shorter than a header") << path("short.hst") << TooShortText();
+        QTest::newRow("folder") << path("folder.hst") << NotRegularFileText();
+#ifndef Q_OS_WIN
+        QTest::newRow("fifo") << path("fifo.hst") << NotRegularFileText();
+        QTest::newRow("device") << QStringLiteral("/dev/null") << NotRegularFileText();
+#endif
+    }
+    void skipsWhatHasNoHeaderToChange()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(WriteFile(path("short.hst"), RandomBytes(100, 3)));
+        QDir(m_dir.path()).mkdir(QStringLiteral("folder.hst"));
+#ifndef Q_OS_WIN
+        ::mkfifo(QFile::encodeName(path("fifo.hst")).constData(), 0600);
+#endif
+        HeaderBytes values{};
+        values.fill(0x11);
+        HeaderMask mask{};
+        mask.fill(true);
+        const FileOutcome outcome = ApplyToFile(name, values, mask);
+        QCOMPARE(outcome.kind, FileOutcome::NotWritten);
+        QCOMPARE(outcome.reason, reason);
+        QCOMPARE(OutcomeText(outcome), QStringLiteral("не записан: ") + reason);
+        QVERIFY(!QFileInfo::exists(path("missing.hst")));
+        QCOMPARE(ReadFile(path("short.hst")), RandomBytes(100, 3));
+    }
+
+#ifdef Q_OS_LINUX
+    // Not opened at all, so neither for writing: the system reports every
+    // open of a watched FIFO or folder, even one that fails at once.
+    void neverOpensWhatIsNotARegularFile()
+    {
+        const QString fifo = path("watched-fifo.hst");
+        const QString folder = path("watched-folder.hst");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("watched-folder.hst")));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        for (const QString& name : {fifo, folder})
+            QVERIFY(::inotify_add_watch(watch, QFile::encodeName(name).constData(), IN_OPEN) >= 0);
+        HeaderMask mask{};
+        mask.fill(true);
+        for (const QString& name : DistinctFiles({fifo, folder}))
+            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask).reason, NotRegularFileText());
+        char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        const int error = errno;
+        ::close(watch);
+        QCOMPARE(got, ssize_t(-1));
+        QCOMPARE(error, EAGAIN);
+    }
+#endif
+
+    void outcomeTexts()
+    {
+        QCOMPARE(OutcomeText({FileOutcome::Written, {}}), QStringLiteral("записан"));
+        QCOMPARE(OutcomeText({FileOutcome::AlreadyHeld, {}}), QStringLiteral("уже содержал эти значения"));
+        QCOMPARE(OutcomeText({FileOutcome::NotWritten, QStringLiteral("нет места")}), QStringLiteral("не записан: нет места"));
+        QCOMPARE(OutcomeText({FileOutcome::Cancelled, {}}), QStringLiteral("не обработан: отменено"));
+    }
+
+    // The same file chosen under several names is processed once, under the
+    // name it was first chosen by.
+    void sameFileChosenTwiceCountsOnce()
+    {
+        const QString a = path("a.hst");
+        const QString b = path("b.hst");
+        QVERIFY(WriteFile(a, Encoded(Loaded())));
+        QVERIFY(WriteFile(b, Encoded(Loaded())));
+        QStringList names = {a, b, a, QDir::cleanPath(m_dir.path() + QStringLiteral("/./sub/../a.hst")),
+                             path("gone.hst"), path("gone.hst")};
+        QStringList expected = {a, b, path("gone.hst")};
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::link(a, path("link-to-a.hst")));
+        QCOMPARE(::link(QFile::encodeName(b).constData(), QFile::encodeName(path("hard-b.hst")).constData()), 0);
+        names.insert(2, path("link-to-a.hst"));
+        names.insert(1, path("hard-b.hst"));
+        expected[1] = path("hard-b.hst");
+#else
+        names.append(QDir::toNativeSeparators(a).toUpper());
+        // Longer than MAX_PATH, under two spellings.
+        const QString folder = m_dir.path() + '/' + QString(120, 'd') + '/' + QString(120, 'e');
+        QVERIFY(QDir().mkpath(folder));
+        const QString longName = folder + QStringLiteral("/long.hst");
+        QVERIFY(WriteFile(longName, Encoded(Loaded())));
+        names << longName << QDir::toNativeSeparators(longName).toUpper();
+        expected << longName;
+#endif
+        QCOMPARE(DistinctFiles(names), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApplyFilesTest)
+#include "tst_applyfiles.moc"

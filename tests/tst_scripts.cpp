@@ -1,0 +1,510 @@
+#include "CommandLine.h"
+#include "HeaderLayout.h"
+#include "SampleHeader.h"
+#include "SaveRules.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// `korvane --show` and `korvane --set` as a script meets them: the program
+// run with no display, on files the test makes.
+
+using namespace korvane;
+using namespace testfiles;
+
+namespace {
+
+using Limits = std::numeric_limits<std::int32_t>;
+
+struct Ran {
+    int status = -1;
+    QString output;
+    QString errors;
+};
+
+// The program, with no display to find: a platform plugin it loaded would
+// end it at once.
+Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
+    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
+        return {};
+    // UTF-8 into a pipe, with the platform's line ends.
+    const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
+}
+
+// Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
+bool CodePageIsCyrillic()
+{
+#ifdef Q_OS_WIN
+    return GetACP() == 1251;
+#else
+    return true;
+#endif
+}
+
+const layout::Field& FieldNamed(const QString& name)
+{
+    return layout::kFields[layout::IndexOf(name.toStdString())];
+}
+
+QByteArray Int32Bytes(std::int32_t value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), 4);  // the test hosts are little-endian
+}
+
+QByteArray RealBytes(double value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), 8);
+}
+
+QByteArray TextBytes(const char* text, int width)
+{
+    QByteArray bytes(text);
+    return bytes.leftJustified(width, '\0', true);
+}
+
+// The sample header with one field's bytes replaced.
+QByteArray SampleWith(const QString& field, const QByteArray& bytes)
+{
+    QByteArray header = Encoded(sample::EurUsdHour());
+    header.replace(FieldNamed(field).offset, bytes.size(), bytes);
+    return header;
+}
+
+// The bytes of a header outside the named fields.
+QByteArray OutsideFields(QByteArray header, const QStringList& fields)
+{
+    for (const QString& name : fields) {
+        const layout::Field& field = FieldNamed(name);
+        header.replace(field.offset, field.width, QByteArray(field.width, '\0'));
+    }
+    return header;
+}
+
+// One member of --show --json, as printed.
+QString JsonMember(const QString& output, const QString& name)
+{
+    const QString start = QStringLiteral("\"%1\": ").arg(name);
+    const qsizetype at = output.indexOf(start);
+    if (at < 0)
+        return {};
+    const qsizetype end = output.indexOf(QLatin1Char('\n'), at);
+    QString member = output.mid(at + start.size(), end - at - start.size());
+    if (member.endsWith(QLatin1Char(',')))
+        member.chop(1);
+    return member;
+}
+
+// A member of --show --json as a --set value: a string's text, a number as
+// printed (QJsonValue reads -0.0 as 0).
+QString AsArgument(const QJsonValue& value, const QString& output, const QString& name)
+{
+    return value.isString() ? value.toString() : JsonMember(output, name);
+}
+
+}  // namespace
+
+class ScriptsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One field of a file made here, in the text form and as its JSON member.
+    void showsEachKind_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");  // after the name column
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("note");  // empty: none
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("Cyrillic text in 1251") << "Symbol" << TextBytes("\xC5\xC2\xD0\xCE", 12) << "ЕВРО"
+                                               << "\"ЕВРО\"" << "";
+        QTest::newRow("text with JSON's own characters") << "Copyright" << TextBytes("A\"B\\C\tD", 64)
+                                                          << "A\"B\\C\tD" << "\"A\\\"B\\\\C\\tD\"" << "";
+        QTest::newRow("text up to its first NUL") << "Symbol" << TextBytes("EUR\0X", 12) << "EUR" << "\"EUR\"" << "";
+        QTest::newRow("text of full width") << "CurrBase" << TextBytes("ABCDEFGHIJKL", 12) << "ABCDEFGHIJKL"
+                                            << "\"ABCDEFGHIJKL\"" << "";
+        QTest::newRow("period MN1") << "Period" << Int32Bytes(43200) << "43200  MN1" << "43200" << "";
+        QTest::newRow("period the list lacks") << "Period" << Int32Bytes(2)
+                                               << "2  («Период»: 2 — нет такого периода)" << "2"
+                                               << "«Период»: 2 — нет такого периода";
+        QTest::newRow("list with none chosen") << "Model" << Int32Bytes(-1) << "-1" << "-1" << "";
+        QTest::newRow("list, last entry") << "Model" << Int32Bytes(2) << "2  По ценам открытия" << "2" << "";
+        QTest::newRow("unlabelled list") << "ComissRange" << Int32Bytes(1) << "1  За сделку" << "1" << "";
+        QTest::newRow("list, four entries") << "MarginFree" << Int32Bytes(3) << "3  Use loss" << "3" << "";
+        QTest::newRow("list past its entries") << "Margin" << Int32Bytes(4)
+                                               << "4  («Тип расчета маржи»: 4 — нет такого пункта)" << "4"
+                                               << "«Тип расчета маржи»: 4 — нет такого пункта";
+        QTest::newRow("earliest date") << "FromDate" << Int32Bytes(0) << "1970-01-01T00:00:00"
+                                       << "\"1970-01-01T00:00:00\"" << "";
+        QTest::newRow("latest date") << "ToDate" << Int32Bytes(Limits::max()) << "2038-01-19T03:14:07"
+                                     << "\"2038-01-19T03:14:07\"" << "";
+        QTest::newRow("negative date") << "FromDate" << Int32Bytes(-1)
+                                       << "-1  («Дата с»: -1 — раньше 01.01.1970 00:00:00)" << "-1"
+                                       << "«Дата с»: -1 — раньше 01.01.1970 00:00:00";
+        QTest::newRow("NaN") << "Quality" << RealBytes(nan) << "nan" << "\"nan\"" << "";
+        QTest::newRow("infinity") << "SwapLong" << RealBytes(inf) << "inf" << "\"inf\"" << "";
+        QTest::newRow("minus infinity") << "SwapShort" << RealBytes(-inf) << "-inf" << "\"-inf\"" << "";
+        QTest::newRow("real of 17 digits") << "Point" << RealBytes(0.1 + 0.2) << "0.30000000000000004"
+                                           << "0.30000000000000004" << "";
+        QTest::newRow("negative zero") << "Point" << RealBytes(-0.0) << "-0.0" << "-0.0" << "";
+        QTest::newRow("real in exponent form") << "Contract" << RealBytes(1e21) << "1e+21" << "1e+21" << "";
+        QTest::newRow("lot") << "MinLot" << Int32Bytes(10) << "0.1" << "0.1" << "";
+        QTest::newRow("lowest lot") << "MaxLot" << Int32Bytes(Limits::min()) << "-21474836.48" << "-21474836.48"
+                                    << "";
+        QTest::newRow("lowest integer") << "Version" << Int32Bytes(Limits::min()) << "-2147483648"
+                                        << "-2147483648" << "";
+        QTest::newRow("opaque field") << "Opaque2" << QByteArray("\xff\x00\xab\x10", 4) << "ff00ab10"
+                                      << "\"ff00ab10\"" << "";
+    }
+    void showsEachKind()
+    {
+        QFETCH(QString, field);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        QFETCH(QString, note);
+
+        if (text == QStringLiteral("ЕВРО") && !CodePageIsCyrillic())
+            QSKIP("texts are in the system's ANSI code page, and here it is not Windows-1251");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        QVERIFY(WriteFile(file, SampleWith(field, bytes) + RandomBytes(1000, 1)));
+
+        const Ran shown = RunProgram({QStringLiteral("--show"), file});
+        QCOMPARE(shown.status, 0);
+        QCOMPARE(shown.errors, QString());
+        const QStringList lines = shown.output.split(QLatin1Char('\n'));
+        QCOMPARE(lines.constFirst(), QDir::toNativeSeparators(file));
+        QCOMPARE(lines.size(), 1 + 49 + 1);  // the name, every field, the last line's end
+        QVERIFY2(lines.contains(field.leftJustified(15) + text), qPrintable(shown.output));
+
+        const Ran asJson = RunProgram({QStringLiteral("--show"), QStringLiteral("--json"), file});
+        QCOMPARE(asJson.status, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(asJson.output.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + asJson.output));
+        const QJsonObject object = document.array().at(0).toObject();
+        QCOMPARE(object.value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(file));
+        QCOMPARE(object.value(QStringLiteral("header")).toObject().size(), 49);
+        QCOMPARE(JsonMember(asJson.output, field), json);
+        QCOMPARE(object.value(QStringLiteral("notes")).toObject().value(field).toString(), note);
+    }
+
+    // Fields in file order under their names, the opaque ones last; every
+    // file in the order given, those that cannot be read reported.
+    void showsEveryFile()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QString missing = dir.filePath(QStringLiteral("missing.hst"));
+        const QString shortFile = dir.filePath(QStringLiteral("short.hst"));
+        QVERIFY(WriteFile(good, Encoded(sample::EurUsdHour())));
+        QVERIFY(WriteFile(shortFile, QByteArray(100, 'x')));
+        const QStringList files{good, missing, shortFile, dir.path(), good};
+        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\nkorvane: %5: %6\n")
+                                           .arg(QDir::toNativeSeparators(missing), MissingFileText(),
+                                                QDir::toNativeSeparators(shortFile), TooShortText(),
+                                                QDir::toNativeSeparators(dir.path()), NotRegularFileText());
+
+        const Ran text = RunProgram(QStringList{QStringLiteral("--show")} + files);
+        QCOMPARE(text.status, 1);
+        QCOMPARE(text.errors, expectedErrors);
+        const QStringList blocks = text.output.split(QStringLiteral("\n\n"));
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks[0] + QLatin1Char('\n'), blocks[1]);
+        QStringList names;
+        for (const QString& line : blocks[0].split(QLatin1Char('\n')).mid(1))
+            names << line.section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(names.mid(0, 5), (QStringList{"Version", "Copyright", "Symbol", "Period", "Model"}));
+        QCOMPARE(names.mid(40, 2), (QStringList{"BarTo", "BestBar"}));
+        QCOMPARE(names.mid(42), (QStringList{"Opaque1", "Opaque2", "Opaque3", "Opaque4", "Opaque5", "Opaque6",
+                                             "OpaqueTail"}));
+
+        const Ran json = RunProgram(QStringList{QStringLiteral("--show"), QStringLiteral("--json")} + files);
+        QCOMPARE(json.status, 1);
+        QCOMPARE(json.errors, expectedErrors);
+        const QJsonArray array = QJsonDocument::fromJson(json.output.toUtf8()).array();
+        QCOMPARE(array.size(), 5);
+        QCOMPARE(array[1].toObject().value(QStringLiteral("error")).toString(), MissingFileText());
+        QCOMPARE(array[3].toObject().value(QStringLiteral("error")).toString(), NotRegularFileText());
+        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
+        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
+                 QJsonValue(QStringLiteral("EURUSD")));
+    }
+
+    // Values as --show prints them, read alike in every locale, stored by
+    // the window's rules.
+    void readsValues_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QByteArray>("stored");  // the field's bytes afterwards; empty: refused
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("lot, rounded to even") << "MinLot=0.125" << Int32Bytes(12) << "";
+        QTest::newRow("lot, rounded up") << "maxlot=0.375" << Int32Bytes(38) << "";
+        QTest::newRow("integer, tie to even") << "Spred=2.5" << Int32Bytes(2) << "";
+        QTest::newRow("integer in exponent form") << "SPRED=3.5e1" << Int32Bytes(35) << "";
+        QTest::newRow("real with a point") << "SwapLong=0.25" << RealBytes(0.25) << "";
+        QTest::newRow("real in exponent form") << "Point=1e-05" << RealBytes(1e-5) << "";
+        QTest::newRow("real of 17 digits") << "Point=0.30000000000000004" << RealBytes(0.1 + 0.2) << "";
+        QTest::newRow("infinity") << "Quality=-inf" << RealBytes(-std::numeric_limits<double>::infinity()) << "";
+        QTest::newRow("period by minutes") << "Period=240" << Int32Bytes(240) << "";
+        QTest::newRow("period by entry") << "period=mn1" << Int32Bytes(43200) << "";
+        QTest::newRow("list by number") << "Model=2" << Int32Bytes(2) << "";
+        QTest::newRow("list by none") << "Profit=-1" << Int32Bytes(-1) << "";
+        QTest::newRow("list by Russian entry") << "ComissRange=за сделку" << Int32Bytes(1) << "";
+        QTest::newRow("list by entry") << "MarginFree=Use loss" << Int32Bytes(3) << "";
+        QTest::newRow("date with T") << "FromDate=2005-12-20T13:45:00"
+                                     << Int32Bytes(sample::Seconds(2005, 12, 20, 13, 45)) << "";
+        QTest::newRow("date with a space") << "ToDate=2038-01-19 03:14:07" << Int32Bytes(Limits::max()) << "";
+        QTest::newRow("Cyrillic text, padded with spaces")
+            << "Symbol=ЕВРО" << QByteArray("\xC5\xC2\xD0\xCE        ") << "";
+        QTest::newRow("text at its typing limit") << "Symbol=EURUSDGBPJPY" << QByteArray("EURUSDGBPJPY") << "";
+
+        QTest::newRow("locale's comma") << "Point=0,25" << QByteArray() << "«Пойнт»: «0,25» — не число";
+        QTest::newRow("NaN into an integer") << "Bars=nan" << QByteArray() << "«Баров»: «nan» — не число";
+        QTest::newRow("integer overflow")
+            << "Bars=2147483648" << QByteArray() << "«Баров»: «2147483648» — вне диапазона от −2147483648 до 2147483647";
+        QTest::newRow("real overflow") << "Point=1e400" << QByteArray()
+                                       << "«Пойнт»: «1e400» — вне диапазона вещественных чисел";
+        QTest::newRow("lot overflow") << "MinLot=21474837" << QByteArray()
+                                      << "«Мин. лот»: «21474837» — вне диапазона от −21474836.48 до 21474836.47";
+        QTest::newRow("digits past the typing limit and a double's")
+            << "Point=3.14159265358979323846" << QByteArray() << "«Пойнт»: «3.14159265358979323846» — длиннее 12 знаков";
+        QTest::newRow("zeros past the typing limit") << "Point=0.1000000000000" << QByteArray()
+                                                     << "«Пойнт»: «0.1000000000000» — длиннее 12 знаков";
+        QTest::newRow("a double's own digits past the typing limit")
+            << "Point=0.3333333333333333" << RealBytes(1.0 / 3) << "";
+        QTest::newRow("text past the typing limit") << "Symbol=EURUSDGBPJPY1" << QByteArray()
+                                                    << "«Символ»: «EURUSDGBPJPY1» — длиннее 12 знаков";
+        QTest::newRow("character the code page lacks") << "Symbol=EUR€≠" << QByteArray()
+                                                       << "«Символ»: «EUR€≠» — знака «≠» нет в кодовой странице";
+        QTest::newRow("period the list lacks") << "Period=2" << QByteArray() << "«Период»: «2» — нет такого периода";
+        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray() << "«Модель»: «3» — нет такого пункта";
+        QTest::newRow("date after 2038") << "ToDate=2038-01-19T03:14:08" << QByteArray()
+                                         << "«Дата по»: позже 19.01.2038 03:14:07";
+        QTest::newRow("date before 1970") << "FromDate=1969-12-31T23:59:59" << QByteArray()
+                                          << "«Дата с»: раньше 01.01.1970 00:00:00";
+        QTest::newRow("date in the window's form") << "FromDate=20.12.2005 00:00:00" << QByteArray()
+                                                   << "«Дата с»: «20.12.2005 00:00:00» — не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС";
+        QTest::newRow("unknown field") << "Spread=2" << QByteArray() << "нет поля «Spread»";
+        QTest::newRow("opaque field") << "opaquetail=00" << QByteArray() << "поле «OpaqueTail» не изменяется";
+        QTest::newRow("no value") << "Spred" << QByteArray() << "после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «Spred»";
+    }
+    void readsValues()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, error);
+
+        if (setting == QStringLiteral("Symbol=ЕВРО") && !CodePageIsCyrillic())
+            QSKIP("texts are in the system's ANSI code page, and here it is not Windows-1251");
+        const CommandLine command =
+            ParseCommandLine({QStringLiteral("korvane"), QStringLiteral("--set"), setting, QStringLiteral("a.hst")});
+        QCOMPARE(command.startWindow, false);
+        if (stored.isEmpty()) {
+            QCOMPARE(command.exitStatus, 2);
+            QVERIFY(!command.script);
+            QCOMPARE(command.errors.section(QLatin1Char('\n'), 0, 0), QStringLiteral("korvane: ") + error);
+            return;
+        }
+        QVERIFY2(command.script, qPrintable(command.errors));
+        QCOMPARE(command.script->settings.size(), std::size_t(1));
+        HistoryHeader header = sample::EurUsdHour();
+        ApplySettings(command.script->settings, header);
+        const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].layoutIndex];
+        QCOMPARE(Encoded(header).mid(field.offset, field.width), stored);
+    }
+
+    // The named fields into files that differ in everything else: each keeps
+    // the rest of its header and its bars, one the window could not show
+    // (a period the list lacks, a negative date) too; a file that fails is
+    // reported in its place and the others are written.
+    void setsNamedFieldsOnly()
+    {
+        QTemporaryDir dir;
+        QStringList files;
+        QList<QByteArray> before;
+        const char* symbols[] = {"EURUSD", "GBPUSD", "", "USDJPY"};
+        const int periods[] = {60, 2, 0, 1440};
+        for (int i = 0; i < 4; ++i) {
+            files << dir.filePath(QStringLiteral("%1%2.hst").arg(symbols[i]).arg(periods[i]));
+            HistoryHeader header = sample::EurUsdHour();
+            sample::SetText(header.Symbol, symbols[i]);
+            header.Period = periods[i];
+            header.Spred = i;
+            header.Bars = 100 * i;
+            if (i == 1)
+                header.FromDate = -1;
+            before << (i == 2 ? QByteArray(200, 'x') : Encoded(header) + RandomBytes(100 * i * 44, quint32(i)));
+            QVERIFY(WriteFile(files.last(), before.last()));
+        }
+        const QStringList named{"Spred", "ComissType", "Comiss"};
+        const Ran set = RunProgram(QStringList{"--set", "Spred=20", "--set", "comisstype=Pips", "--set", "Comiss=0.5"}
+                                   + files);
+        QCOMPARE(set.status, 1);
+        QCOMPARE(set.errors, QString());
+        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: записан\n%3: не записан: %4\n%5: записан\n")
+                                 .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1]),
+                                      QDir::toNativeSeparators(files[2]), TooShortText(),
+                                      QDir::toNativeSeparators(files[3])));
+        for (int i : {0, 1, 3}) {
+            const QByteArray after = ReadFile(files[i]);
+            QCOMPARE(after.size(), before[i].size());
+            QCOMPARE(after.mid(384), before[i].mid(384));
+            QCOMPARE(OutsideFields(after.left(384), named), OutsideFields(before[i].left(384), named));
+            QCOMPARE(after.mid(FieldNamed("Spred").offset, 4), Int32Bytes(20));
+            QCOMPARE(after.mid(FieldNamed("ComissType").offset, 4), Int32Bytes(1));
+            QCOMPARE(after.mid(FieldNamed("Comiss").offset, 8), RealBytes(0.5));
+        }
+        QCOMPARE(ReadFile(files[2]), before[2]);
+
+        // Again: nothing to write, and the same file under two names once.
+        const QString again = dir.path() + QStringLiteral("/./") + QFileInfo(files[0]).fileName();
+        const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[1]});
+        QCOMPARE(repeated.status, 0);
+        QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: уже содержал эти значения\n")
+                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1])));
+    }
+
+    // A value that does not convert stops everything before any file is
+    // opened; --dry-run tells what would change and writes nothing.
+    void setsNothingBeforeEveryValueConverts()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(500, 9);
+        QVERIFY(WriteFile(file, bytes));
+
+        const Ran refused = RunProgram({"--set", "Spred=20", "--set", "Digits=пять", file});
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(refused.output, QString());
+        QVERIFY(refused.errors.startsWith(QStringLiteral("korvane: «Точность»: «пять» — не число\nИспользование: ")));
+        QCOMPARE(ReadFile(file), bytes);
+
+        const QString missing = dir.filePath(QStringLiteral("missing.hst"));
+        const Ran dry = RunProgram({"--set", "Spred=20", "--set", "Period=H4", "--set", "Digits=4", "--dry-run", file,
+                                    missing});
+        QCOMPARE(dry.status, 1);
+        QCOMPARE(dry.output, QStringLiteral("%1: будет записан\n  Period: 60 H1 → 240 H4\n  Spred: 2 → 20\n"
+                                            "%2: не записан: %3\n")
+                                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(missing),
+                                      MissingFileText()));
+        QCOMPARE(ReadFile(file), bytes);
+        QVERIFY(!QFile::exists(missing));
+    }
+
+#ifdef Q_OS_WIN
+    // `korvane` typed in cmd is korvane.com beside korvane.exe: cmd waits
+    // for it, passes its exit status on and its Russian texts through.
+    void cmdRunsTheCompanion()
+    {
+        // Russian texts only where the ANSI code page holds them.
+        const bool russian = CodePageIsCyrillic();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(russian ? QStringLiteral("ЕВРО60.hst") : QStringLiteral("EURO60.hst"));
+        QVERIFY(WriteFile(file, SampleWith("Symbol", TextBytes(russian ? "\xC5\xC2\xD0\xCE" : "EURO", 12))));
+        const QString folder = QFileInfo(QStringLiteral(KORVANE_PROGRAM)).absolutePath();
+        const auto cmd = [&](const QStringList& arguments) {
+            QProcess program;
+            program.setWorkingDirectory(folder);
+            program.start(QStringLiteral("cmd.exe"), QStringList{QStringLiteral("/c"), QStringLiteral("korvane")}
+                                                         + arguments);
+            program.waitForFinished(30000);
+            return Ran{program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+                       QString::fromUtf8(program.readAllStandardError())};
+        };
+        const Ran shown = cmd({QStringLiteral("--show"), QDir::toNativeSeparators(file)});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.output.startsWith(QDir::toNativeSeparators(file) + QStringLiteral("\r\n")),
+                 qPrintable(shown.output));
+        QVERIFY2(shown.output.contains(russian ? QStringLiteral("Symbol         ЕВРО\r\n")
+                                               : QStringLiteral("Symbol         EURO\r\n")),
+                 qPrintable(shown.output));
+        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символ=1"), QDir::toNativeSeparators(file)});
+        QCOMPARE(misused.status, 2);
+        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символ»\r\n")), qPrintable(misused.errors));
+        const Ran set = cmd({QStringLiteral("--set"), QStringLiteral("Spred=20"), QDir::toNativeSeparators(file)});
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
+        const Ran missing = cmd({QStringLiteral("--show"), dir.filePath(QStringLiteral("missing.hst"))});
+        QCOMPARE(missing.status, 1);
+    }
+#endif
+
+    // Every shown field of --show --json fed back through --set leaves each
+    // seed of the fuzzer's corpus byte for byte as it was. A value the
+    // window could not show is refused, as the window's conversions refuse
+    // it, and leaves the file as it was too.
+    void roundTripsTheSeedCorpus_data()
+    {
+        QTest::addColumn<QString>("seed");
+        const QDir corpus(QStringLiteral(KORVANE_SEED_CORPUS));
+        const QStringList seeds = corpus.entryList({QStringLiteral("*.hst")}, QDir::Files, QDir::Name);
+        QVERIFY(seeds.size() >= 20);
+        for (const QString& seed : seeds)
+            QTest::newRow(qPrintable(seed)) << corpus.filePath(seed);
+    }
+    void roundTripsTheSeedCorpus()
+    {
+        QFETCH(QString, seed);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("copy.hst"));
+        const QByteArray bytes = ReadFile(seed) + RandomBytes(300, 5);
+        QVERIFY(WriteFile(file, bytes));
+
+        const Ran shown = RunProgram({QStringLiteral("--show"), QStringLiteral("--json"), file});
+        QCOMPARE(shown.status, 0);
+        const QJsonObject object = QJsonDocument::fromJson(shown.output.toUtf8()).array().at(0).toObject();
+        const QJsonObject header = object.value(QStringLiteral("header")).toObject();
+        const QJsonObject notes = object.value(QStringLiteral("notes")).toObject();
+        QStringList settings;
+        QStringList refused;
+        for (const ShownField& field : kShownFields) {
+            const QString name = QString::fromLatin1(layout::kFields[field.layoutIndex].name.data());
+            QVERIFY2(header.contains(name), qPrintable(name));
+            (notes.contains(name) ? refused : settings)
+                << QStringLiteral("--set") << name + QLatin1Char('=') + AsArgument(header.value(name), shown.output, name);
+        }
+        QCOMPARE(settings.size() + refused.size(), 2 * kShownFieldCount);
+
+        const Ran set = RunProgram(settings + QStringList{file});
+        QVERIFY2(set.status == 0, qPrintable(set.errors));
+        QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
+        QCOMPARE(ReadFile(file), bytes);
+        for (qsizetype i = 0; i < refused.size(); i += 2) {
+            const Ran notSet = RunProgram({refused[i], refused[i + 1], file});
+            QCOMPARE(notSet.status, 2);
+            QCOMPARE(ReadFile(file), bytes);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ScriptsTest)
+#include "tst_scripts.moc"

@@ -1,0 +1,202 @@
+// Shows the window with a sample file opened through the Open command and
+// saves what it looks like: at the first size, scrolled to the bottom, with
+// the save confirmation over it, under the longest save-failure message, and
+// through «Применить к файлам...» (its confirmation, progress and summary).
+// Run by scripts/screenshots.sh under Xvfb.
+
+#include "HeaderFile.h"
+#include "MainWindow.h"
+#include "Prompts.h"
+#include "QtPrompts.h"
+#include "RussianTexts.h"
+#include "SampleHeader.h"
+#include "SaveRules.h"
+#include "TestFiles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace korvane;
+
+namespace {
+
+// Lets the real progress dialog show: the work pauses after each file.
+class SlowProgress : public Progress {
+public:
+    explicit SlowProgress(std::unique_ptr<Progress> shown) : m_shown(std::move(shown)) {}
+    void Done(int count) override
+    {
+        m_shown->Done(count);
+        QThread::msleep(400);
+    }
+    bool Cancelled() const override { return m_shown->Cancelled(); }
+
+private:
+    std::unique_ptr<Progress> m_shown;
+};
+
+// Picks the sample in the file dialog; asks through the real message box.
+class ChooseSample : public Prompts {
+public:
+    explicit ChooseSample(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> ChooseFile(bool) override { return m_path; }
+    QStringList ChooseFiles(const QString&, const QString&) override { return files; }
+    bool Confirm(const QString& text, const QString& details) override
+    {
+        return QtPrompts(QApplication::activeWindow()).Confirm(text, details);
+    }
+    void Inform(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void Report(Icon icon, const QString& text, const QString& details) override
+    {
+        QtPrompts(QApplication::activeWindow()).Report(icon, text, details);
+    }
+    std::unique_ptr<Progress> ShowProgress(const QString& text, int total) override
+    {
+        return std::make_unique<SlowProgress>(QtPrompts(window).ShowProgress(text, total));
+    }
+
+    QStringList files;  // what the multi-selection dialog chooses
+    QWidget* window = nullptr;
+
+private:
+    QString m_path;
+};
+
+// Opens a box's details ("Показать подробности...").
+void ShowDetails(QMessageBox& box)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == QMessageBox::ActionRole)
+            button->click();
+}
+
+bool Save(QWidget& window, const QString& path)
+{
+    QTest::qWait(200);  // let the window paint at its new state
+    const bool saved = window.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InstallRussianTexts(app);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+    if (!WriteHeaderFile(file, sample::EurUsdHour())) {
+        std::fprintf(stderr, "could not write the sample file\n");
+        return 1;
+    }
+
+    ChooseSample prompts(file);
+    MainWindow window(&prompts);
+    prompts.window = &window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.Open();
+
+    bool ok = Save(window, out.filePath(QStringLiteral("window.png")));
+    auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("VScroll"));
+    scroll->setValue(scroll->maximum());
+    ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
+
+    // The confirmation of a save with one edit, its details opened.
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("confirm.png"))) && ok;
+        box->button(QMessageBox::No)->click();
+    });
+    window.findChild<QLineEdit*>(QStringLiteral("txtMSpred"))->setText(QStringLiteral("5"));
+    window.SaveHeader();
+
+    // The longest save-failure message: the flush failed, and the old header
+    // was not put back because another program had written bytes 0-383.
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ok = Save(*box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
+                                  + korvane::SaveFailureText(testfiles::IoErrorText(), korvane::ForeignHeaderNote()),
+                              {});
+
+    // «Применить к файлам...» with the spread and the margin currency edited,
+    // onto four files of other symbols and periods and one too short to
+    // have a header: the confirmation with its details, the progress
+    // dialog part-way, and the summary with its details.
+    QStringList files;
+    const char* const others[] = {"GBPUSD240.hst", "USDJPY1440.hst", "XAUUSD60.hst", "EURJPY15.hst"};
+    for (const char* name : others) {
+        files << dir.filePath(QString::fromLatin1(name));
+        if (!WriteHeaderFile(files.last(), sample::EurUsdHour()))
+            return 1;
+    }
+    files.insert(2, dir.filePath(QStringLiteral("broken.hst")));
+    testfiles::WriteFile(files[2], QByteArray(100, 'x'));
+    prompts.files = files;
+    window.findChild<QLineEdit*>(QStringLiteral("txtMMarginCurr"))->setText(QStringLiteral("USD"));
+    QTimer::singleShot(300, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ok = false;
+            return;
+        }
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
+        box->button(QMessageBox::Yes)->click();
+        // Three of the five files in.
+        QTimer::singleShot(1100, &window, [&] {
+            QProgressDialog* progress = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+                    progress = dialog;
+            if (!progress) {
+                ok = false;
+                return;
+            }
+            ok = Save(*progress, out.filePath(QStringLiteral("apply-progress.png"))) && ok;
+        });
+    });
+    auto* summary = new QTimer(&window);
+    QObject::connect(summary, &QTimer::timeout, &window, [&, summary] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(QStringLiteral("Изменения применены")))
+            return;
+        summary->stop();
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("apply-summary.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    summary->start(50);
+    window.ApplyToFiles();
+    return ok ? 0 : 1;
+}
