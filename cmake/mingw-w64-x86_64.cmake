@@ -9,15 +9,21 @@ set(CMAKE_CXX_COMPILER ${KORVANE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORVANE_MINGW_TRIPLE}-windres)
 
 # The Windows Qt that scripts/windows.sh builds, used only once its stamp
-# says the build finished (and so never while Qt itself is being built).
+# says the build finished (and so never while Qt itself is being built). Its
+# folder is named where the scripts name it; the environment carries it on
+# to the try-compile projects, which read this file again.
 if(NOT KORVANE_QT_MINGW)
-    if(DEFINED ENV{KORVANE_QT_MINGW})
-        set(KORVANE_QT_MINGW "$ENV{KORVANE_QT_MINGW}")
-    elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-        set(KORVANE_QT_MINGW "$ENV{XDG_CACHE_HOME}/korvane/qt-6.4.2-mingw")
-    else()
-        set(KORVANE_QT_MINGW "$ENV{HOME}/.cache/korvane/qt-6.4.2-mingw")
+    if(NOT DEFINED ENV{KORVANE_QT_MINGW})
+        execute_process(
+            COMMAND bash -c "source \"$0\" && qt_mingw_dir" "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh"
+            OUTPUT_VARIABLE qt_mingw OUTPUT_STRIP_TRAILING_WHITESPACE
+            RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "No folder for Qt for Windows: is qt6-base-dev installed?")
+        endif()
+        set(ENV{KORVANE_QT_MINGW} "${qt_mingw}")
     endif()
+    set(KORVANE_QT_MINGW "$ENV{KORVANE_QT_MINGW}")
 endif()
 
 # Libraries, headers and packages only from the Windows side, never the host's

@@ -10,46 +10,41 @@
 # Usage: scripts/bench-windows.sh
 # STARTUP_ROUNDS (default 40) sets how many rounds; KORVANE_JOBS the build's
 # parallel jobs (default: all cores).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+source scripts/wine.sh
 repo=$PWD
 build=$repo/build-windows
 work=$build/bench-run
 
-if [ -z "${KORVANE_BENCH_DISPLAY:-}" ]; then
-    bash scripts/setup.sh bench xserver wine64 wine fonts-wine
+if ! on_display; then
+    install_for bench xserver windows
     jobs=${KORVANE_JOBS:-$(nproc)}
     cmake --preset bench >/dev/null
     cmake --build build-bench --target korvane_startup_bench --parallel "$jobs"
     bash scripts/windows.sh --qt-only
-    cmake --preset windows >/dev/null
+    cmake --preset "$(preset windows)" >/dev/null
     cmake --build "$build" --target korvane_empty_window --parallel "$jobs"
     KORVANE_JOBS=$jobs bash scripts/windows-package.sh >/dev/null
 
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    version=$(windows_cache_value CMAKE_PROJECT_VERSION)
     rm -rf "$work/app"
     mkdir -p "$work"
     cp -r "$build/package/korvane-$version-windows-x64" "$work/app"
     cp "$build/korvane_empty_window.exe" "$work/app/"
     x86_64-w64-mingw32-strip --strip-unneeded "$work/app/korvane_empty_window.exe"  # as the package's
-    KORVANE_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0"
+    restart_on_display "1024x768x24 -dpi 96"
 fi
 
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WINEPATH
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)  # the loader itself: the shell wrapper would add its start
+wine_env "$work/wineprefix"
+wine=$(wine_loader)
 
-wineserver -k 2>/dev/null || true  # one left over from a run that was cut short
+wine_prefix
+# A server left over from a run cut short, or from making the prefix, would
+# keep this run's from starting.
+wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k' EXIT
-if [ ! -f "$WINEPREFIX/korvane-ready" ]; then
-    "$wine" wineboot --init >/dev/null 2>&1
-    bash cmake/wine-fonts.sh "$WINEPREFIX"
-    : >"$WINEPREFIX/korvane-ready"
-else
-    "$wine" wineboot >/dev/null 2>&1  # the prefix's services, started once for the run
-fi
+"$wine" wineboot >/dev/null 2>&1  # the prefix's services, started once for the run
 
 echo
 echo "Under Wine $("$wine" --version), wineserver kept up for the run:"

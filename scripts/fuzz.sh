@@ -16,8 +16,7 @@ cmake --build --preset fuzz
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as made.
 mkdir -p "$build/corpus" "$build/findings"
-# The symbolizer of the asan test preset, for function names in a report.
-export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+# Function names in a report come from llvm-symbolizer, found on the PATH.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 half=$(( (seconds + 1) / 2 ))

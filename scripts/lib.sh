@@ -1,5 +1,6 @@
-# Sourced by the scripts beside it: works from the repository's root. The
-# build folders and settings are the presets' (CMakePresets.json).
+# Sourced by the scripts beside it (the Windows ones source wine.sh after
+# it): works from the repository's root. The build folders and settings are
+# the presets' (CMakePresets.json).
 set -euo pipefail
 script=$(realpath "$0")
 script_args=("$@")
@@ -40,12 +41,14 @@ check_writable() {
     exit 1
 }
 
-# "ON" under CI (CI=true), where compiler warnings are errors.
-strict() {
-    if [ "${CI:-}" = true ]; then echo ON; else echo OFF; fi
+# The preset $1 as this run builds it: under CI (CI=true) its variant $1-ci,
+# where compiler warnings are errors.
+preset() {
+    if [ "${CI:-}" = true ]; then echo "$1-ci"; else echo "$1"; fi
 }
 
-# Runs the test preset $1 on every core unless CTEST_PARALLEL_LEVEL says otherwise.
-run_tests() {
-    ctest --preset "$1" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# Configures, builds and tests with the workflow preset $1 (as preset names
+# it), the tests on every core unless CTEST_PARALLEL_LEVEL says otherwise.
+workflow() {
+    CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)} cmake --workflow --preset "$(preset "$1")"
 }

@@ -14,5 +14,15 @@ cmake --preset release -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/
 cmake --build "$build" --target korvane
 (cd "$build" && cpack -G DEB)
 deb=$(ls -t "$build"/korvane_*.deb | head -n 1)
-lintian --fail-on error,warning "$deb"
+# lintian warns when it runs as root; here root owns the checkout (the build
+# would otherwise run as its owner), so nobody checks a copy.
+if [ "$(id -u)" -eq 0 ]; then
+    check=$(mktemp -d)
+    trap 'rm -rf "$check"' EXIT
+    cp "$deb" "$check/"
+    chown -R nobody: "$check"
+    (cd "$check" && runuser -u nobody -- env HOME="$check" lintian --fail-on error,warning "${deb##*/}")
+else
+    lintian --fail-on error,warning "$deb"
+fi
 echo "$deb"

@@ -5,6 +5,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test
 check_writable build-portable
-cmake --preset portable -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
-cmake --build --preset portable
-run_tests portable
+workflow portable

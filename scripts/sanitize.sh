@@ -6,6 +6,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test bench sanitize
 check_writable build-asan
-cmake --preset asan -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
-cmake --build --preset asan
-run_tests asan
+workflow asan

@@ -7,6 +7,9 @@
 #        scripts/setup.sh --root-command COMMAND
 # prints how this user runs the shell command COMMAND as root.
 set -euo pipefail
+# Under `su -c` root keeps the user's PATH, where apt-get's helpers, dpkg's
+# ldconfig and locale-gen are not.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 
 # sudo only for a user who may use it: anyone else would be asked for a
 # password in vain.
@@ -33,18 +36,25 @@ group run      "building and running Korvane" \
                g++ cmake ninja-build qt6-base-dev qt6-translations-l10n
 group test     "the tests (locales, time zones; strace, chattr and ntfs-3g for the file-system faults)" \
                locales tzdata strace e2fsprogs ntfs-3g
+# Debian's default LLVM, whose clang++ and llvm-symbolizer the presets name.
 group sanitize "function names in sanitizer reports (llvm-symbolizer)" \
-               llvm-14
+               llvm
 group fuzz     "the fuzzer (clang, its sanitizer runtimes, llvm-symbolizer)" \
-               clang libclang-rt-14-dev llvm-14
+               clang libclang-rt-dev llvm
 # The X benchmarks watch the server with the DAMAGE extension.
 group bench    "the benchmarks (Google Benchmark, Xlib's DAMAGE)" \
                libbenchmark-dev libx11-dev libxdamage-dev
-group xserver  "a virtual X server for the window's pictures and the start-up benchmarks" \
+group xserver  "a virtual X server (the window's pictures, the start-up benchmarks)" \
                xvfb xauth
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
 group package  "the Debian package and its checks" \
                dpkg-dev file desktop-file-utils lintian
+# Qt for Windows is built from Debian's qt6-base source package (dpkg-dev,
+# xz-utils, perl unpack it).
+group windows  "the Windows build, its tests under Wine and its zip and installer" \
+               g++-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils perl nsis zip
+group windows-display "driving and photographing the Windows program on a virtual X display" \
+               xvfb xauth xdotool x11-utils imagemagick unzip
 
 # Each asked-for package, with the purpose it is listed under.
 declare -A purpose_of asked
@@ -98,30 +108,55 @@ if [ -n "${asked[test]:-}" ]; then
 fi
 [ ${#missing[@]} -eq 0 ] && [ ${#absent[@]} -eq 0 ] && exit 0
 
+# What is about to happen, in one line and then by purpose.
+task=()
+[ ${#missing[@]} -gt 0 ] && task+=("installing ${#missing[@]} package$([ ${#missing[@]} -eq 1 ] || echo s)")
+[ ${#missing[@]} -gt 0 ] && [ ${#absent[@]} -gt 0 ] && task+=(and)
+[ ${#absent[@]} -gt 0 ] && task+=("generating the locale$([ ${#absent[@]} -eq 1 ] || echo s) ${absent[*]}")
+plan() {
+    local purpose package listed
+    for purpose in "${purposes[@]}" "asked for"; do
+        listed=()
+        for package in "${missing[@]}"; do
+            [ "${purpose_of[$package]}" = "$purpose" ] && listed+=("$package")
+        done
+        [ ${#listed[@]} -gt 0 ] || continue
+        if [ "$purpose" = "asked for" ]; then
+            echo "  asked for by name: ${listed[*]}"
+        else
+            echo "  for $purpose: ${listed[*]}"
+        fi
+    done
+}
+# Root's command for this very run; setup finds root's tools itself, so a
+# plain `su -c` does.
+needs_root() {
+    local again
+    again="bash $(printf '%q' "$(realpath "$0")")"
+    [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
+    {
+        echo "setup: ${task[*]} needs root:"
+        plan
+        echo "Run  su -c '$again'  then this command again."
+    } >&2
+    exit 1
+}
+
 if [ "$(id -u)" -eq 0 ]; then
     as_root=()
     how="as root"
-elif may_sudo && sudo true; then
+elif may_sudo; then
     as_root=(sudo)
     how="as root through sudo"
 else
-    again="bash $(printf '%q' "$(realpath "$0")")"
-    [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
-    what=("${missing[@]}")
-    [ ${#absent[@]} -gt 0 ] && what+=("(and generating the locales ${absent[*]})")
-    echo "Installing ${what[*]} needs root: run  su -c '$again'  then this command again." >&2
-    exit 1
+    needs_root "$@"
 fi
-
-echo "setup: installing what is missing $how:"
-for purpose in "${purposes[@]}" "asked for"; do
-    listed=()
-    for package in "${missing[@]}"; do
-        [ "${purpose_of[$package]}" = "$purpose" ] && listed+=("$package")
-    done
-    [ ${#listed[@]} -gt 0 ] && echo "  for $purpose: ${listed[*]}"
-done
-[ ${#absent[@]} -gt 0 ] && echo "  the tests' locales: ${absent[*]}"
+echo "setup: ${task[*]} $how:"
+plan
+# sudo asks for the password only once the plan is on the screen.
+if [ ${#as_root[@]} -gt 0 ] && ! sudo true; then
+    needs_root "$@"
+fi
 
 # apt's progress figures (its status lines, on standard output), on a terminal
 # on one line that keeps changing; everything else it and dpkg say is dropped.

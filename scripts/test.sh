@@ -4,6 +4,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test
 check_writable build
-cmake --preset default -DKORVANE_WARNINGS_AS_ERRORS="$(strict)" >/dev/null
-cmake --build --preset default
-run_tests default
+workflow default

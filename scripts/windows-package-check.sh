@@ -10,17 +10,17 @@
 #  - the silent uninstaller takes away every file and registry key the
 #    installer made: the prefix's files and keys are as before the install.
 # The screenshots are left in build-windows/package-check/*.png.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+source scripts/wine.sh
 repo=$PWD
 
-if [ -z "${KORVANE_CHECK_DISPLAY:-}" ]; then
-    bash scripts/setup.sh wine64 wine fonts-wine xvfb xauth xdotool x11-utils imagemagick unzip
-    KORVANE_CHECK_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+if ! on_display; then
+    install_for windows xserver windows-display
+    restart_on_display 1280x1024x24
 fi
 
 build=$repo/build-windows
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(windows_cache_value CMAKE_PROJECT_VERSION)
 setup=$build/package/korvane-$version-setup.exe
 zip=$build/package/korvane-$version-windows-x64.zip
 stage=$build/package/korvane-$version-windows-x64
@@ -31,11 +31,8 @@ done
 work=$build/package-check
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
-# No Mono or Gecko prompts, and no Linux menu entries or icons made from the
-# Start-menu shortcut.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WINEPATH
+# No Windows Qt on Wine's path: the packages bring their own.
+wine_env "$work/wineprefix"
 
 passed=0
 failed=0
@@ -107,8 +104,7 @@ look_at() {
 }
 
 started=$(milliseconds)
-wine wineboot --init >/dev/null 2>&1
-bash cmake/wine-fonts.sh "$WINEPREFIX"
+wine_prefix
 echo "Fresh Wine prefix in $(($(milliseconds) - started)) ms"
 # A default program the user chose for .hst; the installer must leave it.
 wine reg add 'HKCU\Software\Classes\.hst' /ve /d Other.hst /f >/dev/null 2>&1

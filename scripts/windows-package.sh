@@ -10,31 +10,24 @@
 # takes the program's folder for Qt's own and finds the plugins and
 # translations\qtbase_ru.qm there.
 # KORVANE_JOBS: parallel jobs for the build (default: all cores).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+source scripts/wine.sh
 repo=$PWD
 
-bash scripts/setup.sh g++-mingw-w64-x86-64-posix nsis zip qt6-translations-l10n
+install_for windows
 
 build=$repo/build-windows
-[ -f "$build/build.ninja" ] || cmake --preset windows >/dev/null
+[ -f "$build/build.ninja" ] || cmake --preset "$(preset windows)" >/dev/null
 cmake --build "$build" --target korvane korvane_console --parallel "${KORVANE_JOBS:-$(nproc)}"
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-version=$(cache_value CMAKE_PROJECT_VERSION)
-qt=$(cache_value Qt6_DIR)
-qt=${qt%/lib/cmake/Qt6}
+version=$(windows_cache_value CMAKE_PROJECT_VERSION)
+qt=$(windows_qt)
 triple=x86_64-w64-mingw32
 objdump=$triple-objdump
 strip=$triple-strip
 
-# Where the DLLs a program imports may come from; whatever is in none of
-# these is Windows' own.
-dll_dirs=(
-    "$qt/bin"
-    "$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")"
-    "$(dirname "$($triple-g++-posix -print-file-name=libwinpthread-1.dll)")"
-)
+# Whatever is in none of these is Windows' own.
+mapfile -t dll_dirs < <(windows_dll_dirs "$qt")
 find_dll() {
     local dir
     for dir in "${dll_dirs[@]}"; do

@@ -12,24 +12,22 @@
 #    command line that is missing.
 # The pictures go into the folder given (default build-windows/screenshots);
 # window.png also replaces docs/window-windows.png, the README's picture.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+source scripts/wine.sh
 repo=$PWD
 out=$(realpath -m "${1:-build-windows/screenshots}")
+build=$repo/build-windows
 
-if [ -z "${KORVANE_SHOT_DISPLAY:-}" ]; then
-    bash scripts/setup.sh wine64 wine fonts-wine xvfb xauth xdotool imagemagick
-    build=$repo/build-windows
-    [ -f "$build/build.ninja" ] || cmake --preset windows >/dev/null
+if ! on_display; then
+    install_for windows xserver windows-display
+    [ -f "$build/build.ninja" ] || cmake --preset "$(preset windows)" >/dev/null
     cmake --build "$build" --target korvane_screenshots --parallel "${KORVANE_JOBS:-$(nproc)}"
     bash scripts/windows-package.sh >/dev/null
-    KORVANE_SHOT_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$out"
+    restart_on_display "1024x768x24 -dpi 96"
 fi
 
-build=$repo/build-windows
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-qt=$(sed -n 's/^Qt6_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
-qt=${qt%/lib/cmake/Qt6}
+version=$(windows_cache_value CMAKE_PROJECT_VERSION)
+qt=$(windows_qt)
 work=$build/screenshots-run
 rm -rf "$work"
 mkdir -p "$work" "$out"
@@ -37,11 +35,9 @@ app=$work/app
 cp -r "$build/package/korvane-$version-windows-x64" "$app"
 cp "$build/korvane_screenshots.exe" "$qt/bin/Qt6Test.dll" "$app/"
 
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WINEPATH
-wine wineboot --init >/dev/null 2>&1
-bash cmake/wine-fonts.sh "$WINEPREFIX"
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+wine_env "$work/wineprefix"
+wine_prefix
 windows_path() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 wine "$(windows_path "$app/korvane_screenshots.exe")" "$(windows_path "$out")" 2>&1 |

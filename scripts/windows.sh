@@ -4,12 +4,12 @@
 # The first run also builds Qt's qtbase for Windows from Debian's own qt6-base
 # source package (the very Qt version the Linux build uses) into a cache
 # outside the repo; later runs reuse it:
-#   KORVANE_QT_MINGW  the cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/korvane/qt-6.4.2-mingw)
+#   KORVANE_QT_MINGW  the cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/korvane/qt-VERSION-mingw)
 #   KORVANE_QT_JOBS   parallel jobs for the Qt build (default: all cores)
 #   KORVANE_JOBS      parallel jobs for Korvane's build and tests (default: all cores)
 # Options: --qt-only builds the cache and stops; --no-test skips the tests.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+source scripts/wine.sh
 repo=$PWD
 
 qt_only=false
@@ -22,11 +22,12 @@ for arg in "$@"; do
     esac
 done
 
-bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils perl
+install_for windows
+check_writable build-windows
 
-qt_source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-qt_version=${qt_source_version%%[+~-]*}
-export KORVANE_QT_MINGW=${KORVANE_QT_MINGW:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane/qt-$qt_version-mingw}
+qt_source_version=$(qt_source_version)
+KORVANE_QT_MINGW=$(qt_mingw_dir)
+export KORVANE_QT_MINGW
 qt_jobs=${KORVANE_QT_JOBS:-$(nproc)}
 jobs=${KORVANE_JOBS:-$(nproc)}
 
@@ -66,6 +67,29 @@ fetch_qt_source() {
     (cd "$into" && apt-get "${options[@]}" -qq source "qt6-base=$qt_source_version")
 }
 
+# A line a minute, while this script runs, on the Qt build in $1: how far it
+# is, with the share of Ninja's steps done ("[done/all]" lines in its log).
+qt_progress() {
+    local work=$1 start=$2 next=$((SECONDS + 60)) log=$1/build.log step finished all state
+    while kill -0 $$ 2>/dev/null; do
+        sleep 1
+        [ $SECONDS -ge $next ] || continue
+        next=$((next + 60))
+        step=$(grep -ao '^\[[0-9]*/[0-9]*\]' "$log" 2>/dev/null | tail -n 1 || true)
+        if grep -q '^-- Install configuration' "$log" 2>/dev/null; then
+            state="installing"
+        elif [ -n "$step" ]; then
+            IFS=/ read -r finished all <<<"${step//[][]/}"
+            state="$((100 * finished / all))% built ($finished of $all steps)"
+        elif [ -d "$work/build" ]; then
+            state="configuring"
+        else
+            state="fetching the source"
+        fi
+        echo "  Qt for Windows: $state after $(( (SECONDS - start) / 60 )) min; log: $log"
+    done
+}
+
 # The stamp is written last, after a complete install: a cache without it (an
 # interrupted build or install) is removed and built again.
 build_qt() {
@@ -79,20 +103,22 @@ build_qt() {
     mkdir -p "$work"
     : >"$log"
     trap 'echo "The Qt build failed; its log: $log" >&2' ERR
-    local source
-    source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
-    if [ -z "$source" ]; then
-        fetch_qt_source "$work" >>"$log" 2>&1
-        source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
-    fi
-    mkdir -p "$work/build"
+    qt_progress "$work" "$start" &
+    local reporter=$!
     (
+        source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+        if [ -z "$source" ]; then
+            fetch_qt_source "$work"
+            source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+        fi
+        mkdir -p "$work/build"
         cd "$work/build"
         "$source/configure" -prefix "$KORVANE_QT_MINGW" "${qt_configure[@]}" -- \
             -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" "${qt_cmake[@]}"
         cmake --build . --parallel "$qt_jobs"
         cmake --install .
     ) >>"$log" 2>&1
+    kill "$reporter"
     mv "$log" "$KORVANE_QT_MINGW/korvane-qt-build.log"
     printf '%s\n' "$qt_stamp_text" >"$qt_stamp"
     trap - ERR
@@ -103,10 +129,8 @@ build_qt() {
 build_qt
 $qt_only && exit 0
 
-strict=OFF
-[ "${CI:-}" = true ] && strict=ON
 start=$SECONDS
-cmake --preset windows -DKORVANE_WARNINGS_AS_ERRORS=$strict >/dev/null
+cmake --preset "$(preset windows)" >/dev/null
 cmake --build --preset windows --parallel "$jobs"
 echo "Korvane for Windows built in $((SECONDS - start)) s: build-windows/korvane.exe"
 if $run_tests; then
