@@ -96,6 +96,30 @@ void RawOpenPwriteClose(benchmark::State& state, Kind kind, bool sync)
     }
 }
 
+// What a save into an existing file needs at the least: the exclusive lock,
+// and the bytes it overwrites read first, to put back if the write fails.
+void BM_RawOpenLockPreadPwriteSyncClose(benchmark::State& state, Kind kind)
+{
+    const char* path = PathOf(kind).c_str();
+    const auto read = ReadHeaderFile(QFile::decodeName(path));
+    if (!read.ok())
+        return Fail(state, "ReadHeaderFile failed");
+    const HeaderBytes bytes = EncodeHeader(read.value());
+    HeaderBytes before{};
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_len = off_t(kSize);
+    for (auto _ : state) {
+        const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0
+            || ::pread(fd, before.data(), kSize, 0) != ssize_t(kSize)
+            || ::pwrite(fd, bytes.data(), kSize, 0) != ssize_t(kSize) || ::fdatasync(fd) != 0)
+            return Fail(state, "open/lock/pread/pwrite/fdatasync failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(before);
+    }
+}
+
 void BM_RawOpenPwriteSyncClose(benchmark::State& state, Kind kind)
 {
     RawOpenPwriteClose(state, kind, true);
@@ -144,6 +168,7 @@ KORVANE_FILE_BENCHMARK(BM_RawOpenLockPreadClose);
 KORVANE_FILE_BENCHMARK(BM_RawPread);
 KORVANE_FILE_BENCHMARK(BM_WriteHeaderFile);
 KORVANE_FILE_BENCHMARK(BM_RawOpenPwriteSyncClose);
+KORVANE_FILE_BENCHMARK(BM_RawOpenLockPreadPwriteSyncClose);
 KORVANE_FILE_BENCHMARK(BM_RawPwriteSync);
 KORVANE_FILE_BENCHMARK(BM_RawOpenPwriteClose);
 

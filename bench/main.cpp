@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
         {"ReadHeaderFile / bare pread, 384 B file", "BM_ReadHeaderFile/384B", "BM_RawPread/384B", 0},
         {"WriteHeaderFile / open+pwrite+fdatasync+close, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteSyncClose/384B", 1.5},
         {"WriteHeaderFile / open+pwrite+fdatasync+close, 4 GiB file", "BM_WriteHeaderFile/4GiB", "BM_RawOpenPwriteSyncClose/4GiB", 1.5},
+        {"WriteHeaderFile / open+lock+pread+pwrite+fdatasync+close, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenLockPreadPwriteSyncClose/384B", 0},
+        {"WriteHeaderFile / open+lock+pread+pwrite+fdatasync+close, 4 GiB file", "BM_WriteHeaderFile/4GiB", "BM_RawOpenLockPreadPwriteSyncClose/4GiB", 0},
         {"WriteHeaderFile, 4 GiB / 384 B file", "BM_WriteHeaderFile/4GiB", "BM_WriteHeaderFile/384B", 1.05},
         {"WriteHeaderFile / bare pwrite+fdatasync, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawPwriteSync/384B", 0},
         {"WriteHeaderFile / open+pwrite+close without flush, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteClose/384B", 0},
