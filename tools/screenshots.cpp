@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace korvane;
 
@@ -92,6 +93,18 @@ bool Save(QWidget& window, const QString& path)
     return saved;
 }
 
+// Runs `shoot` on the message box that is up in 300 ms, once the command
+// that opens it has started; no box then is a failure.
+void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
+{
+    QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            shoot(*box);
+        else
+            ok = false;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -121,29 +134,19 @@ int main(int argc, char* argv[])
     ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
 
     // The confirmation of a save with one edit, its details opened.
-    QTimer::singleShot(300, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            ok = false;
-            return;
-        }
-        ShowDetails(*box);
-        ok = Save(*box, out.filePath(QStringLiteral("confirm.png"))) && ok;
-        box->button(QMessageBox::No)->click();
+    OnBox(window, ok, [&](QMessageBox& box) {
+        ShowDetails(box);
+        ok = Save(box, out.filePath(QStringLiteral("confirm.png"))) && ok;
+        box.button(QMessageBox::No)->click();
     });
     window.findChild<QLineEdit*>(QStringLiteral("txtMSpred"))->setText(QStringLiteral("5"));
     window.SaveHeader();
 
     // The longest save-failure message: the flush failed, and the old header
     // was not put back because another program had written bytes 0-383.
-    QTimer::singleShot(300, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            ok = false;
-            return;
-        }
-        ok = Save(*box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
-        box->button(QMessageBox::Ok)->click();
+    OnBox(window, ok, [&](QMessageBox& box) {
+        ok = Save(box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
+        box.button(QMessageBox::Ok)->click();
     });
     QtPrompts(&window).Inform(QStringLiteral("При сохранении произошла ошибка: ")
                                   + korvane::SaveFailureText(testfiles::IoErrorText(), korvane::ForeignHeaderNote()),
@@ -164,15 +167,10 @@ int main(int argc, char* argv[])
     testfiles::WriteFile(files[2], QByteArray(100, 'x'));
     prompts.files = files;
     window.findChild<QLineEdit*>(QStringLiteral("txtMMarginCurr"))->setText(QStringLiteral("USD"));
-    QTimer::singleShot(300, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            ok = false;
-            return;
-        }
-        ShowDetails(*box);
-        ok = Save(*box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
-        box->button(QMessageBox::Yes)->click();
+    OnBox(window, ok, [&](QMessageBox& box) {
+        ShowDetails(box);
+        ok = Save(box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
+        box.button(QMessageBox::Yes)->click();
         // Three of the five files in.
         QTimer::singleShot(1100, &window, [&] {
             QProgressDialog* progress = nullptr;
