@@ -54,6 +54,21 @@ QString JsonString(const QString& text)
 // Wide enough for the longest field name, MarginTrebHej.
 constexpr int kNameColumn = 15;
 
+// A text as one line of the text form: a control character other than a tab
+// (a line break, say, in an odd header) as \xNN, so that every field stays on
+// its own line.
+QString OnOneLine(const QString& text)
+{
+    QString line;
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 QString TextBlock(const QString& file, const HistoryHeader& header)
 {
     QString block = file + QLatin1Char('\n');
@@ -64,7 +79,7 @@ QString TextBlock(const QString& file, const HistoryHeader& header)
             line += OpaqueHex(header, row);
         } else {
             const ScriptValue value = ScriptValueOf(header, shown);
-            line += value.text;
+            line += OnOneLine(value.text);
             if (!value.entry.isEmpty())
                 line += QStringLiteral("  ") + value.entry;
             if (!value.note.isEmpty())

@@ -146,6 +146,8 @@ private slots:
                                                << "\"ЕВРО\"" << "";
         QTest::newRow("text with JSON's own characters") << "Copyright" << TextBytes("A\"B\\C\tD", 64)
                                                           << "A\"B\\C\tD" << "\"A\\\"B\\\\C\\tD\"" << "";
+        QTest::newRow("text with line breaks") << "Copyright" << TextBytes("A\nB\rC\x7f", 64) << "A\\x0aB\\x0dC\\x7f"
+                                               << "\"A\\nB\\rC\\u007f\"" << "";
         QTest::newRow("text up to its first NUL") << "Symbol" << TextBytes("EUR\0X", 12) << "EUR" << "\"EUR\"" << "";
         QTest::newRow("text of full width") << "CurrBase" << TextBytes("ABCDEFGHIJKL", 12) << "ABCDEFGHIJKL"
                                             << "\"ABCDEFGHIJKL\"" << "";
