@@ -49,7 +49,7 @@ Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::curre
     program.setWorkingDirectory(folder);
     program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
     if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
-        return {};
+        return {-1, {}, QStringLiteral("the program did not end by itself: ") + program.errorString()};
     // UTF-8 into a pipe, with the platform's line ends.
     const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
     return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(settings.size() + refused.size(), 2 * kShownFieldCount);
 
         const Ran set = RunProgram(settings + QStringList{file});
-        QVERIFY2(set.status == 0, qPrintable(set.errors));
+        QVERIFY2(set.status == 0, qPrintable(QStringLiteral("status %1: ").arg(set.status) + set.output + set.errors));
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
         QCOMPARE(ReadFile(file), bytes);
         for (qsizetype i = 0; i < refused.size(); i += 2) {
