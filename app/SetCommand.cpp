@@ -1,11 +1,9 @@
 #include "ApplyFiles.h"
 #include "Console.h"
 #include "FieldDiff.h"
-#include "FileIdentity.h"
 #include "FillCollect.h"
 #include "HeaderCodec.h"
 #include "HeaderFile.h"
-#include "SaveRules.h"
 #include "ScriptCommands.h"
 #include "ScriptForm.h"
 
@@ -38,8 +36,8 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     const auto notWritten = [](const QString& reason) {
         return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, reason})};
     };
-    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
-        return notWritten(NotRegularFileText());
+    if (const std::optional<QString> refused = NotToBeWritten(path))
+        return notWritten(*refused);
     const auto read = ReadHeaderFile(path);
     if (!read)
         return notWritten(read.error().description);

@@ -23,12 +23,17 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
     });
 }
 
+std::optional<QString> NotToBeWritten(const QString& path)
+{
+    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
+        return NotRegularFileText();
+    return std::nullopt;
+}
+
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
 {
-    // The update refuses such files too, but only once it has opened them;
-    // a device is not to be opened for writing at all.
-    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
-        return {FileOutcome::NotWritten, NotRegularFileText()};
+    if (const std::optional<QString> refused = NotToBeWritten(path))
+        return {FileOutcome::NotWritten, *refused};
     HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -26,6 +27,11 @@ struct FileOutcome {
 // other byte of the file stays as it was. A file that already holds those
 // bytes is not written. A folder, FIFO or device is never opened for writing.
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask);
+
+// Why the name is never to be opened for writing at all (a folder, FIFO or
+// device: the update refuses them too, but only once it has opened them),
+// or nothing.
+std::optional<QString> NotToBeWritten(const QString& path);
 
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.

@@ -87,6 +87,38 @@ bool PseudoFileSystem(int fd, dev_t device)
 bool PseudoFileSystem(int, dev_t) { return false; }
 #endif
 
+struct Stat {
+    bool regular = false;
+    qint64 size = 0;
+    dev_t device = 0;
+    FileId id;
+};
+
+// The type, size and identity of `name`, or with an empty name of the open
+// descriptor `fd`, following links; 0 or errno. Only these: asking for the
+// times, as fstat does, makes the kernel give the next write a fine-grained
+// mtime, and that inode update costs every save about a third more in
+// fdatasync.
+int StatOf(int fd, const char* name, Stat& stat)
+{
+#if KORVANE_LINUX_CALLS
+    struct statx sx {};
+    const int flags = *name ? 0 : AT_EMPTY_PATH;
+    if (Retried([&] { return ::statx(fd, name, flags, STATX_TYPE | STATX_SIZE | STATX_INO, &sx); }) == 0) {
+        const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        stat = {S_ISREG(sx.stx_mode), qint64(sx.stx_size), device, {quint64(device), quint64(sx.stx_ino)}};
+        return 0;
+    }
+    if (errno != ENOSYS)
+        return errno;
+#endif
+    struct stat st {};
+    if (Retried([&] { return *name ? ::stat(name, &st) : ::fstat(fd, &st); }) != 0)
+        return errno;
+    stat = {S_ISREG(st.st_mode), qint64(st.st_size), st.st_dev, {quint64(st.st_dev), quint64(st.st_ino)}};
+    return 0;
+}
+
 // An open descriptor; closed on every path.
 class PosixFile : public NewFile {
 public:
@@ -99,28 +131,10 @@ public:
 
     Error facts(Facts& facts) override
     {
-#if KORVANE_LINUX_CALLS
-        // The type, size and inode only. Asking for the times, as fstat does,
-        // makes the kernel give the next write a fine-grained mtime, and that
-        // inode update costs every save about a third more in fdatasync.
-        struct statx sx {};
-        const int done = Retried([&] {
-            return ::statx(m_fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO, &sx);
-        });
-        if (done == 0) {
-            const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-            facts = {S_ISREG(sx.stx_mode), PseudoFileSystem(m_fd, device), qint64(sx.stx_size),
-                     {quint64(device), quint64(sx.stx_ino)}};
-            return {};
-        }
-        if (errno != ENOSYS)
-            return Errno();
-#endif
-        struct stat st {};
-        if (Retried([&] { return ::fstat(m_fd, &st); }) != 0)
-            return Errno();
-        facts = {S_ISREG(st.st_mode), PseudoFileSystem(m_fd, st.st_dev), qint64(st.st_size),
-                 {quint64(st.st_dev), quint64(st.st_ino)}};
+        Stat stat;
+        if (const int error = StatOf(m_fd, "", stat))
+            return Failed(error);
+        facts = {stat.regular, PseudoFileSystem(m_fd, stat.device), stat.size, stat.id};
         return {};
     }
 
@@ -449,3 +463,15 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
 }
 
 }  // namespace korvane::fs
+
+namespace korvane {
+
+std::optional<FileIdentity> IdentityOf(const QString& path)
+{
+    fs::Stat stat;
+    if (fs::StatOf(AT_FDCWD, QFile::encodeName(path).constData(), stat) != 0)
+        return std::nullopt;
+    return FileIdentity{stat.id, stat.regular};
+}
+
+}  // namespace korvane

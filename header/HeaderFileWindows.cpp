@@ -42,7 +42,7 @@ Error LastError()
 // itself resolves ".." in a name as text, so cleaning it here changes nothing.
 std::wstring Win32Name(const QString& path)
 {
-    QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString name = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     // Folders on the way may be no longer than MAX_PATH - 12 without it.
     if (name.size() >= MAX_PATH - 12 && !name.startsWith(QLatin1String("\\\\?\\"))
         && !name.startsWith(QLatin1String("\\\\.\\"))) {
@@ -307,3 +307,25 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
 }
 
 }  // namespace korvane::fs
+
+namespace korvane {
+
+std::optional<FileIdentity> IdentityOf(const QString& path)
+{
+    const std::wstring name = fs::Win32Name(path);
+    // No access asked for: enough for the file's facts, and a folder opens too.
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), 0, fs::kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+                        disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+}
+
+}  // namespace korvane
