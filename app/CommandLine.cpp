@@ -2,6 +2,7 @@
 
 #include "Console.h"
 
+#include "FieldNames.h"
 #include "ScriptForm.h"
 
 #include <QCommandLineParser>
@@ -165,7 +166,7 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
         if (equals <= 0)
             return R::Failure(QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «%1»").arg(setting));
         const QString name = setting.left(equals);
-        const auto field = ScriptFieldIndex(name);
+        const auto field = FieldByName(name);
         if (!field)
             return R::Failure(field.error().description);
         for (const FieldSetting& earlier : settings)

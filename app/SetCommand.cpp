@@ -16,7 +16,7 @@ namespace {
 // A field's value in a --dry-run line: texts quoted, since their spaces count.
 QString ValueText(const HistoryHeader& header, int field)
 {
-    const ScriptValue value = ScriptValueOf(header, field);
+    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
     QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
     if (!value.entry.isEmpty())
         text += QLatin1Char(' ') + value.entry;

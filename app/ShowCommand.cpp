@@ -78,7 +78,7 @@ QString TextBlock(const QString& file, const HistoryHeader& header)
         if (shown < 0) {
             line += OpaqueHex(header, row);
         } else {
-            const ScriptValue value = ScriptValueOf(header, shown);
+            const ScriptValue value = ScriptValueOf(header, shown, ScriptText::Line);
             line += OnOneLine(value.text);
             if (!value.entry.isEmpty())
                 line += QStringLiteral("  ") + value.entry;
@@ -101,7 +101,7 @@ QString JsonObject(const QString& file, const HistoryHeader& header)
             members << name + QStringLiteral(": ") + JsonString(OpaqueHex(header, row));
             continue;
         }
-        const ScriptValue value = ScriptValueOf(header, shown);
+        const ScriptValue value = ScriptValueOf(header, shown, ScriptText::Json);
         members << name + QStringLiteral(": ") + (value.number ? value.text : JsonString(value.text));
         if (!value.note.isEmpty())
             notes << name + QStringLiteral(": ") + JsonString(value.note);

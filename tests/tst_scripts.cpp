@@ -175,7 +175,12 @@ private slots:
         QTest::newRow("real of 17 digits") << "Point" << RealBytes(0.1 + 0.2) << "0.30000000000000004"
                                            << "0.30000000000000004" << "";
         QTest::newRow("negative zero") << "Point" << RealBytes(-0.0) << "-0.0" << "-0.0" << "";
+        QTest::newRow("whole real in digits") << "Contract" << RealBytes(1e5) << "100000" << "1e+05" << "";
+        QTest::newRow("negative whole real") << "SwapLong" << RealBytes(-300) << "-300" << "-300" << "";
+        QTest::newRow("whole real of 10^15") << "TickPrice" << RealBytes(1e15) << "1000000000000000" << "1e+15" << "";
+        QTest::newRow("whole real past 10^15") << "Contract" << RealBytes(1e16) << "1e+16" << "1e+16" << "";
         QTest::newRow("real in exponent form") << "Contract" << RealBytes(1e21) << "1e+21" << "1e+21" << "";
+        QTest::newRow("whole lots in digits") << "MaxLot" << Int32Bytes(10000000) << "100000" << "1e+05" << "";
         QTest::newRow("lot") << "MinLot" << Int32Bytes(10) << "0.1" << "0.1" << "";
         QTest::newRow("lowest lot") << "MaxLot" << Int32Bytes(Limits::min()) << "-21474836.48" << "-21474836.48"
                                     << "";
@@ -307,15 +312,27 @@ private slots:
                                                     << "«Символ»: «EURUSDGBPJPY1» — длиннее 12 знаков";
         QTest::newRow("character the code page lacks") << "Symbol=EUR€≠" << QByteArray()
                                                        << "«Символ»: «EUR€≠» — знака «≠» нет в кодовой странице";
-        QTest::newRow("period the list lacks") << "Period=2" << QByteArray() << "«Период»: «2» — нет такого периода";
-        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray() << "«Модель»: «3» — нет такого пункта";
+        QTest::newRow("period the list lacks")
+            << "Period=2" << QByteArray()
+            << "«Период»: «2» — нет такого периода; есть 1 «M1», 5 «M5», 15 «M15», 30 «M30», 60 «H1», 240 «H4», "
+               "1440 «D1», 10080 «W1», 43200 «MN1»";
+        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray()
+                                             << "«Модель»: «3» — нет такого пункта; есть 0 «Все тики», "
+                                                "1 «Контрольные точки», 2 «По ценам открытия»";
+        QTest::newRow("list entry by a wrong text") << "ComissType=Lots" << QByteArray()
+                                                    << "«Тип комиссии»: «Lots» — нет такого пункта; есть 0 «Money», "
+                                                       "1 «Pips», 2 «Percent»";
         QTest::newRow("date after 2038") << "ToDate=2038-01-19T03:14:08" << QByteArray()
                                          << "«Дата по»: позже 19.01.2038 03:14:07";
         QTest::newRow("date before 1970") << "FromDate=1969-12-31T23:59:59" << QByteArray()
                                           << "«Дата с»: раньше 01.01.1970 00:00:00";
         QTest::newRow("date in the window's form") << "FromDate=20.12.2005 00:00:00" << QByteArray()
                                                    << "«Дата с»: «20.12.2005 00:00:00» — не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС";
-        QTest::newRow("unknown field") << "Spread=2" << QByteArray() << "нет поля «Spread»";
+        QTest::newRow("whole real in digits past the typing limit")
+            << "Contract=1000000000000000" << RealBytes(1e15) << "";
+        QTest::newRow("by alias") << "Spread=7" << Int32Bytes(7) << "";
+        QTest::newRow("by label") << "плечо=500" << Int32Bytes(500) << "";
+        QTest::newRow("unknown field") << "Sprad=2" << QByteArray() << "нет поля «Sprad»; может быть, «Spred»?";
         QTest::newRow("opaque field") << "opaquetail=00" << QByteArray() << "поле «OpaqueTail» не изменяется";
         QTest::newRow("no value") << "Spred" << QByteArray() << "после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «Spred»";
     }
@@ -449,9 +466,9 @@ private slots:
         QVERIFY2(shown.output.contains(russian ? QStringLiteral("Symbol         ЕВРО\r\n")
                                                : QStringLiteral("Symbol         EURO\r\n")),
                  qPrintable(shown.output));
-        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символ=1"), QDir::toNativeSeparators(file)});
+        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символы=1"), QDir::toNativeSeparators(file)});
         QCOMPARE(misused.status, 2);
-        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символ»\r\n")), qPrintable(misused.errors));
+        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символы»; может быть, «Символ»?\r\n")), qPrintable(misused.errors));
         const Ran set = cmd({QStringLiteral("--set"), QStringLiteral("Spred=20"), QDir::toNativeSeparators(file)});
         QCOMPARE(set.status, 0);
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
