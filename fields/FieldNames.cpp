@@ -119,9 +119,44 @@ Result<int, FieldNameError> FieldByName(const QString& typed)
     for (const layout::Field& field : layout::kFields) {
         const QString fieldName = QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
         if (name.compare(fieldName, Qt::CaseInsensitive) == 0)  // a shown field matched above
-            return R::Failure({FieldNameError::Opaque, QStringLiteral("поле «%1» не изменяется").arg(fieldName)});
+            return R::Failure({FieldNameError::Opaque, QStringLiteral("поле «%1» не изменяется").arg(fieldName),
+                               int(&field - layout::kFields)});
     }
     return R::Failure({FieldNameError::Unknown, UnknownName(name)});
+}
+
+Result<std::vector<int>> ReadFieldList(const QString& list, OpaqueFields opaque)
+{
+    using R = Result<std::vector<int>>;
+    std::vector<int> rows;
+    const auto add = [&](int row) {
+        if (std::find(rows.begin(), rows.end(), row) != rows.end())
+            return false;
+        rows.push_back(row);
+        return true;
+    };
+    for (const QString& part : list.split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            return R::Failure(QStringLiteral("в списке полей «%1» пустое имя").arg(list));
+        if (name.compare(kConditionsGroup, Qt::CaseInsensitive) == 0) {
+            for (const int field : ConditionFields())
+                if (!add(kShownFields[field].layoutIndex))
+                    return R::Failure(QStringLiteral("поле «%1» указано дважды").arg(RecordName(field)));
+            continue;
+        }
+        const auto field = FieldByName(name);
+        int row = -1;
+        if (field)
+            row = kShownFields[field.value()].layoutIndex;
+        else if (field.error().kind == FieldNameError::Opaque && opaque == OpaqueFields::Allowed)
+            row = field.error().layoutRow;
+        else
+            return R::Failure(field.error().description);
+        if (!add(row))
+            return R::Failure(QStringLiteral("поле «%1» указано дважды").arg(name));
+    }
+    return R::Success(std::move(rows));
 }
 
 }  // namespace korvane

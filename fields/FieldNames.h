@@ -86,7 +86,14 @@ std::vector<int> ConditionFields();
 struct FieldNameError {
     enum Kind { Unknown, Opaque } kind;
     QString description;
+    int layoutRow = -1;  // the opaque field's row in layout::kFields
 };
 Result<int, FieldNameError> FieldByName(const QString& name);
+
+// `--fields A,B,…`: names as FieldByName takes them and the group
+// `conditions`, each field once. Rows of layout::kFields in the order
+// named; an opaque field only where `opaque` allows it.
+enum class OpaqueFields { Refused, Allowed };
+Result<std::vector<int>> ReadFieldList(const QString& list, OpaqueFields opaque);
 
 }  // namespace korvane
