@@ -73,6 +73,16 @@ QString RealText(double value, NumberForm form)
     return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString ExactRealText(double value, NumberForm form)
+{
+    if (form == NumberForm::C)
+        return RealText(value, form);
+    const QLocale locale = UserLocale();
+    if (value == 0 && std::signbit(value))  // which Qt writes as a plain zero
+        return locale.negativeSign() + locale.zeroDigit();
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString LotText(std::int32_t hundredths, NumberForm form)
 {
     return RealText(hundredths / 100.0, form);

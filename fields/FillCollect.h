@@ -52,7 +52,7 @@ QString FieldName(const ShownField& field);
 // A stored field as a person reads it: the shown text (quoted, without its
 // space padding), a list's entry text, a date; a value no control can
 // show appears as its stored number.
-QString DisplayText(const HistoryHeader& header, int index);
+QString DisplayText(const HistoryHeader& header, int index, NumberForm form = NumberForm::User);
 
 // What a failed load says of a header whose fill failed with badStructure.
 inline const QString kBadStructure = QStringLiteral("Некорректная структура файла.");
