@@ -1,10 +1,10 @@
-#include "SourceSettings.h"
+#include "app/SourceSettings.h"
 
-#include "Conversions.h"
-#include "FieldNames.h"
-#include "FillCollect.h"
-#include "HeaderFile.h"
-#include "ScriptForm.h"
+#include "fields/Conversions.h"
+#include "fields/FieldNames.h"
+#include "fields/FillCollect.h"
+#include "fields/ScriptForm.h"
+#include "header/HeaderFile.h"
 
 #include <QDir>
 #include <QFile>

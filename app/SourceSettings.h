@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "ScriptCommands.h"
+#include "app/ScriptCommands.h"
+#include "header/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ApplyRun.h"
+#include "editor/ApplyRun.h"
 
-#include "UserInput.h"
+#include "editor/UserInput.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "FieldCatalogue.h"
+#include "fields/FieldCatalogue.h"
 
-#include "Conversions.h"
-#include "FieldNames.h"
-#include "ScriptForm.h"
+#include "fields/Conversions.h"
+#include "fields/FieldNames.h"
+#include "fields/ScriptForm.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "FieldNames.h"
+#include "fields/FieldNames.h"
 
 #include <algorithm>
 #include <numeric>

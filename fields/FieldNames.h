@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "ShownFields.h"
+#include "fields/ShownFields.h"
+#include "header/Result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "FillCollect.h"
+#include "fields/FillCollect.h"
 
-#include "Conversions.h"
+#include "fields/Conversions.h"
 
 #include <QLocale>
 

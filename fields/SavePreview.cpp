@@ -1,8 +1,8 @@
-#include "SavePreview.h"
+#include "fields/SavePreview.h"
 
-#include "Conversions.h"
-#include "FillCollect.h"
-#include "HeaderComparison.h"
+#include "fields/Conversions.h"
+#include "fields/FillCollect.h"
+#include "fields/HeaderComparison.h"
 
 #include <QLocale>
 
