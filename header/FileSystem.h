@@ -89,6 +89,7 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path);
 // The algorithm itself, on any place.
 Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen);
 Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change);
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                         const HeaderGuard& guard);
 
 }  // namespace korvane::fs

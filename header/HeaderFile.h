@@ -11,9 +11,10 @@ namespace korvane {
 // Why a file's header could not be read, with the text the user is shown:
 // the system's own words for Missing and SystemError. Busy: another
 // program kept the header locked too long; InexactName: the name cannot
-// be handed to the system as it was given.
+// be handed to the system as it was given; Refused: a batch's guard would
+// not have the header overwritten.
 struct ReadFailure {
-    enum Kind { Missing, TooShort, NotRegularFile, Busy, InexactName, SystemError } kind = SystemError;
+    enum Kind { Missing, TooShort, NotRegularFile, Busy, InexactName, Refused, SystemError } kind = SystemError;
     QString description;
 };
 
