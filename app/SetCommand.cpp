@@ -1,12 +1,12 @@
-#include "ApplyFiles.h"
-#include "Console.h"
-#include "FieldDiff.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "HistoryCheck.h"
-#include "ScriptCommands.h"
-#include "ScriptForm.h"
+#include "app/Console.h"
+#include "app/ScriptCommands.h"
+#include "fields/FieldDiff.h"
+#include "fields/FillCollect.h"
+#include "fields/HistoryCheck.h"
+#include "fields/ScriptForm.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
-#include "ApplyFiles.h"
-#include "ApplyRun.h"
-#include "FieldDiff.h"
-#include "HeaderCodec.h"
-#include "HistoryCheck.h"
-#include "SampleHeader.h"
-#include "ShownFields.h"
+#include "editor/ApplyRun.h"
+#include "fields/FieldDiff.h"
+#include "fields/HistoryCheck.h"
+#include "fields/ShownFields.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 
 #include <benchmark/benchmark.h>
 

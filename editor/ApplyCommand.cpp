@@ -1,10 +1,10 @@
-#include "ApplyCommand.h"
+#include "editor/ApplyCommand.h"
 
-#include "ApplyFiles.h"
-#include "ApplyRun.h"
-#include "FieldDiff.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
+#include "editor/ApplyRun.h"
+#include "fields/FieldDiff.h"
+#include "fields/FillCollect.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "ApplyRun.h"
+#include "editor/ApplyRun.h"
 
-#include "HistoryCheck.h"
-#include "UserInput.h"
+#include "editor/UserInput.h"
+#include "fields/HistoryCheck.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApplyFiles.h"
-#include "Prompts.h"
+#include "editor/Prompts.h"
+#include "header/ApplyFiles.h"
 
 #include <QStringList>
 

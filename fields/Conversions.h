@@ -21,6 +21,9 @@ enum class NumberForm { User, C };
 QString IntegerText(std::int32_t value, NumberForm form = NumberForm::User);
 QString RealText(double value, NumberForm form = NumberForm::User);
 QString LotText(std::int32_t hundredths, NumberForm form = NumberForm::User);
+// A real in the shortest form that reads back to the same double, in either
+// form: where the user's 15 digits would round it away.
+QString ExactRealText(double value, NumberForm form = NumberForm::User);
 
 // Overflow: beyond the largest real; Underflow: nearer zero than the
 // smallest one (1e-400), which would otherwise be stored as 0.

@@ -1,6 +1,6 @@
-#include "FillCollect.h"
+#include "fields/FillCollect.h"
 
-#include "Conversions.h"
+#include "fields/Conversions.h"
 
 #include <QLocale>
 
@@ -179,10 +179,10 @@ QString FieldName(const ShownField& f)
     return names.join(QStringLiteral(" / "));
 }
 
-QString DisplayText(const HistoryHeader& header, int index)
+QString DisplayText(const HistoryHeader& header, int index, NumberForm form)
 {
     const ShownField& f = kShownFields[index];
-    const FillResult shown = FillOne(header, index);
+    const FillResult shown = FillOne(header, index, form);
     if (!shown)
         return QString::number(IntOf(header, f));  // only int32 fields can fail to show
     const FieldValue& value = shown.value();

@@ -1,7 +1,7 @@
-#include "HistoryCheck.h"
+#include "fields/HistoryCheck.h"
 
-#include "FillCollect.h"
-#include "HeaderCodec.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderCodec.h"
 
 namespace korvane {
 

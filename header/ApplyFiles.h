@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeaderUpdate.h"
-#include "HistoryHeader.h"
+#include "header/FileResults.h"
+#include "header/HistoryHeader.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +11,6 @@
 #include <optional>
 
 namespace korvane {
-
-// Which of the 384 header bytes a change carries: true where the value's
-// byte goes into the file, false where the file keeps its own.
-using HeaderMask = std::array<bool, HistoryHeader::kSize>;
 
 // What applying a change did to one file.
 struct FileOutcome {

@@ -2,15 +2,15 @@
 // dialog, the confirmation, the run with its progress, the summary, and the
 // window's Header afterwards; with scripted answers, and the real dialogs once.
 
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
-#include "QtPrompts.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
 #include "ScriptedPrompts.h"
-#include "TestFiles.h"
 #include "WindowFixture.h"
+#include "editor/MainWindow.h"
+#include "editor/QtPrompts.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>

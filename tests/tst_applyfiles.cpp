@@ -1,15 +1,15 @@
 // The parts of «Применить к файлам...» below the window: which fields a
 // user edited, and how their bytes reach other files.
 
-#include "ApplyFiles.h"
-#include "FieldDiff.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "HistoryCheck.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "fields/FieldDiff.h"
+#include "fields/FillCollect.h"
+#include "fields/HistoryCheck.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "HeaderUpdate.h"
-#include "TestFiles.h"
+#include "header/FileNames.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QProcess>

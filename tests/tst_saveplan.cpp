@@ -2,10 +2,10 @@
 // fake file layer that fails each call in turn, so that every undo path
 // runs on every platform without a real fault.
 
-#include "FileSystem.h"
-#include "HeaderCodec.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "header/FileSystem.h"
+#include "header/HeaderCodec.h"
+#include "header/SaveRules.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "CommandLine.h"
-#include "FillCollect.h"
-#include "HeaderLayout.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "app/CommandLine.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderLayout.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QJsonArray>
