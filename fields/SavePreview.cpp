@@ -54,6 +54,7 @@ QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const His
         case ReadFailure::NotRegularFile:
         case ReadFailure::Busy:
         case ReadFailure::InexactName:
+        case ReadFailure::Refused:
         case ReadFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);
