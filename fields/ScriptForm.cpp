@@ -1,7 +1,7 @@
-#include "ScriptForm.h"
+#include "fields/ScriptForm.h"
 
-#include "Conversions.h"
-#include "FillCollect.h"
+#include "fields/Conversions.h"
+#include "fields/FillCollect.h"
 
 #include <QLocale>
 
@@ -23,7 +23,8 @@ QString Quoted(const QString& text)
     return QStringLiteral("«%1»").arg(text);
 }
 
-QString Failure(int shownIndex, const QString& text, const QString& what)
+// Why a value was refused, after the field and the value as given.
+QString RefusedValueText(int shownIndex, const QString& text, const QString& what)
 {
     return Quoted(FieldName(kShownFields[shownIndex])) + QStringLiteral(": ") + Quoted(text) + QStringLiteral(" — ")
            + what;
@@ -48,9 +49,15 @@ Result<int> ReadListPosition(int shownIndex, const QString& text)
             if (trimmed.compare(QString::fromUtf8(f.entries[i]), Qt::CaseInsensitive) == 0)
                 return Result<int>::Success(int(i));
     }
+    QStringList entries;
+    for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        const int number = f.kind == ValueKind::Period ? kPeriodMinutes[i] : int(i);
+        entries << QStringLiteral("%1 «%2»").arg(number).arg(QString::fromUtf8(f.entries[i]));
+    }
     const QString what = f.kind == ValueKind::Period ? QStringLiteral("нет такого периода")
                                                      : QStringLiteral("нет такого пункта");
-    return Result<int>::Failure(Failure(shownIndex, text, what));
+    return Result<int>::Failure(
+        RefusedValueText(shownIndex, text, what + QStringLiteral("; есть ") + entries.join(QStringLiteral(", "))));
 }
 
 // Either script form of a date, read on the naive clock.
@@ -63,7 +70,7 @@ Result<QDateTime> ReadDate(int shownIndex, const QString& text)
     const QTime time = QTime::fromString(trimmed.mid(split + 1), QStringLiteral("HH:mm:ss"));
     if (!separated || !date.isValid() || !time.isValid())
         return Result<QDateTime>::Failure(
-            Failure(shownIndex, text, QStringLiteral("не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС")));
+            RefusedValueText(shownIndex, text, QStringLiteral("не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС")));
     return Result<QDateTime>::Success(QDateTime(date, time, Qt::UTC));
 }
 
@@ -76,7 +83,9 @@ bool WithinTypingLimit(const ShownField& f, const QString& text)
     if (f.kind == ValueKind::Text)
         return false;
     const ParsedNumber number = ParseNumber(text, NumberForm::C);
-    return number.status == ParsedNumber::Ok && RealText(number.value, NumberForm::C) == text.trimmed();
+    const QString trimmed = text.trimmed();
+    return number.status == ParsedNumber::Ok
+           && (RealText(number.value, NumberForm::C) == trimmed || PlainRealText(number.value) == trimmed);
 }
 
 // The first character the code page cannot hold, or an empty text.
@@ -96,7 +105,7 @@ QString Unencodable(const QString& text)
 
 }  // namespace
 
-ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex)
+ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptText form)
 {
     const ShownField& f = kShownFields[shownIndex];
     const Result<FieldValue, FieldError> filled = FillField(header, shownIndex, NumberForm::C);
@@ -104,11 +113,15 @@ ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex)
         return {QString::number(StoredInt(header, f)), true, {}, filled.error().description};
     const FieldValue& value = filled.value();
     switch (f.kind) {
-    case ValueKind::Integer:
-    case ValueKind::Lot: return {std::get<QString>(value), true, {}, {}};
+    case ValueKind::Integer: return {std::get<QString>(value), true, {}, {}};
+    case ValueKind::Lot: {
+        const double lots = StoredInt(header, f) / 100.0;
+        return {form == ScriptText::Line ? PlainRealText(lots) : std::get<QString>(value), true, {}, {}};
+    }
     case ValueKind::Real: {
         const double stored = header.*std::get<double H::*>(LayoutOf(f).member);
-        return {std::get<QString>(value), std::isfinite(stored), {}, {}};
+        return {form == ScriptText::Line ? PlainRealText(stored) : std::get<QString>(value), std::isfinite(stored),
+                {}, {}};
     }
     case ValueKind::Text: return {std::get<QString>(value), false, {}, {}};
     case ValueKind::List:
@@ -138,21 +151,6 @@ QString OpaqueHex(const HistoryHeader& header, int layoutRow)
         layout::kFields[layoutRow].member);
 }
 
-Result<int, FieldNameError> ScriptFieldIndex(const QString& name)
-{
-    using R = Result<int, FieldNameError>;
-    for (int row = 0; row < layout::kFieldCount; ++row) {
-        const layout::Field& field = layout::kFields[row];
-        const QString fieldName = QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
-        if (name.compare(fieldName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (kShownIndexOfRow[std::size_t(row)] < 0)
-            return R::Failure({FieldNameError::Opaque, QStringLiteral("поле «%1» не изменяется").arg(fieldName)});
-        return R::Success(kShownIndexOfRow[std::size_t(row)]);
-    }
-    return R::Failure({FieldNameError::Unknown, QStringLiteral("нет поля «%1»").arg(name)});
-}
-
 Result<FieldValue> ReadScriptValue(int shownIndex, const QString& text)
 {
     using R = Result<FieldValue>;
@@ -175,11 +173,12 @@ Result<FieldValue> ReadScriptValue(int shownIndex, const QString& text)
     }
     case ControlKind::Text:
         if (!WithinTypingLimit(f, text))
-            return R::Failure(Failure(shownIndex, text, QStringLiteral("длиннее %1 знаков").arg(f.maxLength)));
+            return R::Failure(
+                RefusedValueText(shownIndex, text, QStringLiteral("длиннее %1 знаков").arg(f.maxLength)));
         if (f.kind == ValueKind::Text) {
             if (const QString lacking = Unencodable(text); !lacking.isEmpty())
-                return R::Failure(
-                    Failure(shownIndex, text, QStringLiteral("знака «%1» нет в кодовой странице").arg(lacking)));
+                return R::Failure(RefusedValueText(shownIndex, text,
+                                                   QStringLiteral("знака «%1» нет в кодовой странице").arg(lacking)));
         }
         value = text;
         break;

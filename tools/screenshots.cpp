@@ -4,14 +4,14 @@
 // through «Применить к файлам...» (its confirmation, progress and summary).
 // Run by scripts/screenshots.sh under Xvfb.
 
-#include "HeaderFile.h"
-#include "MainWindow.h"
-#include "Prompts.h"
-#include "QtPrompts.h"
-#include "RussianTexts.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "editor/MainWindow.h"
+#include "editor/Prompts.h"
+#include "editor/QtPrompts.h"
+#include "editor/RussianTexts.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
