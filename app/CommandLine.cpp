@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <clocale>
 #include <vector>
 
 namespace korvane {
@@ -360,6 +361,9 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
 int RunProgram(int argc, char* argv[], WindowStarter startWindow)
 {
     PrepareProcess();
+    // As QCoreApplication sets it, so that the system's texts (a lost
+    // output's reason) read alike whether or not one is made.
+    std::setlocale(LC_ALL, "");
     static char fallbackName[] = "korvane";
     char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
     const CommandLine command = ParseCommandLine(ProgramArguments(argc, argv));
