@@ -73,6 +73,24 @@ QString RealText(double value, NumberForm form)
     return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString PlainRealText(double value)
+{
+    constexpr double kPlainUpTo = 1e15;
+    if (value != 0 && std::abs(value) <= kPlainUpTo && std::trunc(value) == value)
+        return CLocale().toString(value, 'f', 0);
+    return RealText(value, NumberForm::C);
+}
+
+QString ExactRealText(double value, NumberForm form)
+{
+    if (form == NumberForm::C)
+        return RealText(value, form);
+    const QLocale locale = UserLocale();
+    if (value == 0 && std::signbit(value))  // which Qt writes as a plain zero
+        return locale.negativeSign() + locale.zeroDigit();
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString LotText(std::int32_t hundredths, NumberForm form)
 {
     return RealText(hundredths / 100.0, form);

@@ -2,27 +2,13 @@
 
 #include "fields/Conversions.h"
 #include "fields/FillCollect.h"
-#include "header/HeaderCodec.h"
+#include "fields/HeaderComparison.h"
 
 #include <QLocale>
 
 namespace korvane {
 
 namespace {
-
-QByteArrayView BytesAt(const HeaderBytes& bytes, const layout::Field& f)
-{
-    return QByteArrayView(bytes.data() + f.offset, f.width);
-}
-
-// Two reals that show alike but differ in their last bits are told apart.
-QString PreciseText(const HistoryHeader& header, int index)
-{
-    const ShownField& f = kShownFields[index];
-    if (f.kind == ValueKind::Real)
-        return QLocale().toString(header.*std::get<double HistoryHeader::*>(LayoutOf(f).member), 'g', 17);
-    return DisplayText(header, index);
-}
 
 // "файл короче 384 байт" opens a sentence.
 QString Capitalised(QString text)
@@ -36,27 +22,20 @@ QString Capitalised(QString text)
 
 QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& after)
 {
-    const HeaderBytes old = EncodeHeader(before);
-    const HeaderBytes now = EncodeHeader(after);
+    const HeaderComparison comparison = CompareHeaders(before, after);
+    // Shown and opaque fields merged back into header order.
+    auto field = comparison.fields.begin();
+    auto opaque = comparison.opaqueRows.begin();
     QStringList lines;
-    for (int row = 0; row < layout::kFieldCount; ++row) {
-        const layout::Field& f = layout::kFields[row];
-        if (BytesAt(old, f) == BytesAt(now, f))
-            continue;
-        const int index = kShownIndexOfRow[std::size_t(row)];
-        if (index < 0) {
-            lines << QStringLiteral("скрытые байты %1–%2").arg(f.offset).arg(f.offset + f.width - 1);
+    while (field != comparison.fields.end() || opaque != comparison.opaqueRows.end()) {
+        if (opaque != comparison.opaqueRows.end()
+            && (field == comparison.fields.end() || *opaque < kShownFields[field->field].layoutIndex)) {
+            lines << OpaqueText(*opaque++);
             continue;
         }
-        QString from = DisplayText(before, index);
-        QString to = DisplayText(after, index);
-        if (from == to) {
-            from = PreciseText(before, index);
-            to = PreciseText(after, index);
-        }
-        if (from == to)
-            to += QStringLiteral(" (другие байты)");
-        lines << QStringLiteral("%1: %2 → %3").arg(FieldName(kShownFields[index]), from, to);
+        const QString to = field->sameText ? field->theirs + QStringLiteral(" (другие байты)") : field->theirs;
+        lines << QStringLiteral("%1: %2 → %3").arg(FieldName(kShownFields[field->field]), field->ours, to);
+        ++field;
     }
     return lines;
 }
@@ -75,6 +54,7 @@ QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const His
         case ReadFailure::NotRegularFile:
         case ReadFailure::Busy:
         case ReadFailure::InexactName:
+        case ReadFailure::Refused:
         case ReadFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);

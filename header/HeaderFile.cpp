@@ -277,7 +277,8 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
     return Status::Failure(ErrorText(taken));
 }
 
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change)
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                         const HeaderGuard& guard)
 {
     using R = Result<Update, ReadFailure>;
     std::unique_ptr<File> file;
@@ -288,6 +289,9 @@ Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(
             return ReadFailure{ReadFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
         std::copy(found.begin(), found.end(), bytes.begin());
+        if (guard)
+            if (std::optional<QString> refused = guard(bytes))
+                return ReadFailure{ReadFailure::Refused, *refused};
         change(bytes);
         if (Bytes(bytes) != found)
             toWrite = Bytes(bytes);
@@ -316,12 +320,13 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, ReadFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change);
+    return fs::UpdateHeader(*place.value(), change, guard);
 }
 
 }  // namespace korvane

@@ -33,7 +33,9 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
 // undo rules as WriteHeaderFile, only when they now differ. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
 // Never creates a file. A failure that happened while writing comes back as
-// ReadFailure::SystemError with the save's description.
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change);
+// ReadFailure::SystemError with the save's description; a header `guard`
+// refuses, as ReadFailure::Refused with its reason, before `change` sees it.
+Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard);
 
 }  // namespace korvane
