@@ -144,8 +144,10 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
 // What a save into a file found: the bytes to write, or none to write.
 using Change = std::function<std::optional<ReadFailure>(const QByteArray& found, QByteArray& toWrite)>;
 
-// The save into a file it found under the name, with every undo rule.
-Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change)
+// The save into a file it found under the name, with every undo rule; or,
+// predicting, all of it up to the write.
+Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
+                                      Writing writing = Writing::Write)
 {
     using R = Result<Update, ReadFailure>;
     const Locked locked = LockRegularFile(place, file, true);
@@ -167,6 +169,8 @@ Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& 
         return R::Failure(*refused);
     if (toWrite.isEmpty())
         return R::Success(Update::AlreadyHeld);
+    if (writing == Writing::Predict)
+        return R::Success(Update::Written);
 
     if (const Error error = WriteDurably(file, toWrite, attempt))
         return R::Failure({ReadFailure::SystemError, Undo(file, attempt, error)});
@@ -277,14 +281,29 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
     return Status::Failure(ErrorText(taken));
 }
 
+namespace {
+
+// Whether a file that cannot be opened for writing (read-only, on a
+// read-only mount, held by a program that shares it for reading only)
+// already holds what the change would write: then nothing is to be written
+// and nothing failed.
+bool AlreadyHolds(Place& place, const Change& change)
+{
+    std::unique_ptr<File> file;
+    if (OpenWaiting(place, false, file) || LockRegularFile(place, *file, false).refused)
+        return false;
+    QByteArray found;
+    QByteArray toWrite;
+    return !file->read(found) && !change(found, toWrite) && toWrite.isEmpty();
+}
+
+}  // namespace
+
 Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard)
+                                         const HeaderGuard& guard, Writing writing)
 {
     using R = Result<Update, ReadFailure>;
-    std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file))
-        return R::Failure(FailureOf(error));
-    return WriteInto(place, *file, {}, [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<ReadFailure> {
+    const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<ReadFailure> {
         if (found.size() < kSize)
             return ReadFailure{ReadFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
@@ -296,7 +315,14 @@ Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(
         if (Bytes(bytes) != found)
             toWrite = Bytes(bytes);
         return std::nullopt;
-    });
+    };
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file)) {
+        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
+            return R::Success(Update::AlreadyHeld);
+        return R::Failure(FailureOf(error));
+    }
+    return WriteInto(place, *file, {}, update, writing);
 }
 
 }  // namespace fs
@@ -321,12 +347,12 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
 }
 
 Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard)
+                                             const HeaderGuard& guard, Writing writing)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, ReadFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard);
+    return fs::UpdateHeader(*place.value(), change, guard, writing);
 }
 
 }  // namespace korvane

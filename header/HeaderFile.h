@@ -35,7 +35,10 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
 // Never creates a file. A failure that happened while writing comes back as
 // ReadFailure::SystemError with the save's description; a header `guard`
 // refuses, as ReadFailure::Refused with its reason, before `change` sees it.
+// A file that cannot be opened for writing but already holds the change is
+// AlreadyHeld. Writing::Predict goes as far as the write, under the same
+// lock, and writes nothing.
 Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard);
+                                             const HeaderGuard& guard, Writing writing = Writing::Write);
 
 }  // namespace korvane
