@@ -6,6 +6,7 @@
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -745,6 +746,50 @@ private slots:
             QCOMPARE(set.output, file + QStringLiteral(": ") + text + QLatin1Char('\n'));
         if (fixture != QStringLiteral("dangling link"))
             QCOMPARE(ReadFile(dir.filePath(QStringLiteral("EURUSD60.hst"))), bytes);
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A trading terminal keeps the file open for reading only, or another
+    // save has locked its header: --dry-run opens the file as the write
+    // would, so it says what --set says; nothing to write needs no writing.
+    void dryRunSaysWhatSetSaysWhileHeld_data()
+    {
+        QTest::addColumn<QString>("mode");  // hold_file's
+        QTest::addColumn<int>("spred");     // to set; the sample holds 2
+        QTest::addColumn<int>("status");
+        QTest::newRow("open for reading only, a change") << "read" << 5 << 1;
+        QTest::newRow("open for reading only, already held") << "read" << 2 << 0;
+        QTest::newRow("header locked, a change") << "lock" << 5 << 1;
+    }
+    void dryRunSaysWhatSetSaysWhileHeld()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, spred);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(300, 4);
+        QVERIFY(WriteFile(file, bytes));
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
+                     {QDir::toNativeSeparators(file), mode});
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        const QStringList setting{QStringLiteral("--set"), QStringLiteral("Spred=%1").arg(spred)};
+        const Ran dry = RunProgram(setting + QStringList{QStringLiteral("--dry-run"), file});
+        const Ran set = RunProgram(setting + QStringList{file});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(dry.output, set.output);
+        QCOMPARE(dry.status, status);
+        QCOMPARE(set.status, status);
+        QVERIFY2(set.output.startsWith(QDir::toNativeSeparators(file)
+                                       + (status == 0 ? QStringLiteral(": уже содержал эти значения")
+                                                      : QStringLiteral(": не записан: "))),
+                 qPrintable(set.output));
+        QCOMPARE(ReadFile(file), bytes);
     }
 #endif
 
