@@ -28,7 +28,7 @@ QString Question(int fields, int files)
         .arg(files);
 }
 
-// Each edited field with its new value, then each file.
+// Each field to apply with its value, then each file.
 QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected, const QStringList& files)
 {
     QStringList lines;
@@ -48,6 +48,25 @@ QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>&
     return lines.join(QLatin1Char('\n'));
 }
 
+// Every shown field with its value as the window shows it, the edited
+// ones checked; the fields the user leaves checked, in header order.
+std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const HistoryHeader& header,
+                                                    const HistoryHeader& collected)
+{
+    const std::vector<int> edited = EditedFields(header, collected);
+    std::vector<FieldChoice> fields;
+    for (int i = 0; i < kShownFieldCount; ++i)
+        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i),
+                          std::find(edited.begin(), edited.end(), i) != edited.end()});
+    std::optional<std::vector<int>> checked = prompts.ChooseFields(fields);
+    if (checked) {
+        std::sort(checked->begin(), checked->end());
+        checked->erase(std::unique(checked->begin(), checked->end()), checked->end());
+        std::erase_if(*checked, [](int i) { return i < 0 || i >= kShownFieldCount; });
+    }
+    return checked;
+}
+
 bool Applied(const FileOutcome& outcome)
 {
     return outcome.kind == FileOutcome::Written || outcome.kind == FileOutcome::AlreadyHeld;
@@ -58,31 +77,33 @@ bool Applied(const FileOutcome& outcome)
 ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
                             const FieldValues& values, const QString& target)
 {
-    const QStringList chosen = prompts.ChooseFiles(QStringLiteral("Выберите файлы, к которым применить изменения"),
-                                                   QFileInfo(target).absolutePath());
-    if (chosen.isEmpty())
-        return {};
-
     HistoryHeader collected = header;
     if (const FieldStatus status = CollectFields(values, collected); !status) {
         prompts.Inform(QStringLiteral("При сохранении произошла ошибка: ") + status.error().description, {});
         return {status.error().field, std::nullopt};
     }
-    const std::vector<int> edited = EditedFields(header, collected);
-    if (edited.empty()) {
-        prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не изменено: применять нечего."), {});
+    const std::optional<std::vector<int>> checked = ChooseFieldsToApply(prompts, header, collected);
+    if (!checked)
+        return {};
+    if (checked->empty()) {
+        prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не выбрано: применять нечего."), {});
         return {};
     }
 
+    const QStringList chosen = prompts.ChooseFiles(QStringLiteral("Выберите файлы, к которым применить изменения"),
+                                                   QFileInfo(target).absolutePath());
+    if (chosen.isEmpty())
+        return {};
+
     const QStringList files = DistinctFiles(chosen);
     const int count = int(files.size());
-    if (!prompts.Confirm(Question(int(edited.size()), count), QuestionDetails(edited, collected, files)))
+    if (!prompts.Confirm(Question(int(checked->size()), count), QuestionDetails(*checked, collected, files)))
         return {};
 
     std::vector<FileOutcome> outcomes;
     {
         const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), count);
-        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(edited), *progress);
+        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), *progress);
     }
 
     const int applied = int(std::count_if(outcomes.begin(), outcomes.end(), Applied));
