@@ -1,8 +1,10 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "Console.h"
+#include "app/Console.h"
 
-#include "ScriptForm.h"
+#include "fields/ScriptForm.h"
+#include "fields/ShownFields.h"
+#include "header/HeaderLayout.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,8 +30,10 @@ const OptionText kVersion{{QStringLiteral("v"), QStringLiteral("version")},
 const OptionText kFile{{QStringLiteral("ФАЙЛ")},
                        QStringLiteral("открыть этот файл истории сразу, как командой «Открыть»")};
 const OptionText kShow{{QStringLiteral("show")},
-                       QStringLiteral("напечатать заголовки: 42 поля под их именами в записи\n"
-                                      "(Version, Symbol, Period...), затем 7 скрытых в hex")};
+                       QStringLiteral("напечатать заголовки: %1 поля под их именами в записи\n"
+                                      "(Version, Symbol, Period...), затем %2 скрытых в hex")
+                           .arg(kShownFieldCount)
+                           .arg(layout::kFieldCount - kShownFieldCount)};
 const OptionText kJson{{QStringLiteral("json")}, QStringLiteral("вместе с --show: один массив JSON")};
 const OptionText kSet{{QStringLiteral("set")},
                       QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля\n"
@@ -96,7 +100,8 @@ QString HelpText()
                             "в командной строке (тогда ни один файл не тронут).\n");
 }
 
-CommandLine Exit(int status, const QString& output, const QString& errors)
+// A command line answered without the window: its exit status and texts.
+CommandLine Answered(int status, const QString& output, const QString& errors)
 {
     CommandLine command;
     command.startWindow = false;
@@ -108,7 +113,7 @@ CommandLine Exit(int status, const QString& output, const QString& errors)
 
 CommandLine Misused(const QString& reason)
 {
-    return Exit(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
+    return Answered(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
 }
 
 // Absolute, as the file dialog reports a name. Its folder as the system
@@ -200,9 +205,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
-        return Exit(0, HelpText(), {});
+        return Answered(0, HelpText(), {});
     if (parser.isSet(version))
-        return Exit(0, QStringLiteral("Korvane, версия " KORVANE_VERSION "\n"), {});
+        return Answered(0, QStringLiteral("Korvane, версия " KORVANE_VERSION "\n"), {});
 
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(show) && parser.isSet(set))
@@ -227,7 +232,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             script.settings = settings.value();
             script.dryRun = parser.isSet(dryRun);
         }
-        CommandLine command = Exit(0, {}, {});
+        CommandLine command = Answered(0, {}, {});
         command.script = std::move(script);
         return command;
     }
@@ -240,7 +245,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return command;
 }
 
-int PrintAndExit(const CommandLine& command)
+int PrintAnswer(const CommandLine& command)
 {
     Print(Stream::Output, command.output);
     Print(Stream::Errors, command.errors);
@@ -250,7 +255,7 @@ int PrintAndExit(const CommandLine& command)
 int RunWithoutWindow(const CommandLine& command)
 {
     if (!command.script)
-        return PrintAndExit(command);
+        return PrintAnswer(command);
     return command.script->kind == ScriptCommand::Show ? RunShow(*command.script) : RunSet(*command.script);
 }
 
@@ -268,7 +273,7 @@ std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
     if (command.exitStatus != 0 && std::any_of(arguments.cbegin() + 1, arguments.cend(), qtLike))
         return std::nullopt;
     if (!command.script)
-        return PrintAndExit(command);
+        return PrintAnswer(command);
     // Never a QGuiApplication: it would load a platform plugin, which needs
     // a display.
     QCoreApplication app(argc, argv);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptCommands.h"
+#include "app/ScriptCommands.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,8 +25,8 @@ struct CommandLine {
 // name first, Qt's own options already taken out.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// Prints the command line's texts and returns its exit status.
-int PrintAndExit(const CommandLine& command);
+// Prints the command line's texts; returns its exit status for main.
+int PrintAnswer(const CommandLine& command);
 
 // Runs --show or --set, or prints the command line's texts; returns the
 // exit status.

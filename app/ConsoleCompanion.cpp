@@ -4,9 +4,9 @@
 // --help, --version and misuses itself, with Qt Core only, and starts
 // korvane.exe for the window.
 
-#include "CommandLine.h"
-#include "Console.h"
-#include "StartUp.h"
+#include "app/CommandLine.h"
+#include "app/Console.h"
+#include "app/StartUp.h"
 
 #include <windows.h>
 

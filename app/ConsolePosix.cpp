@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "app/Console.h"
 
-#include "HeaderFile.h"
+#include "header/FileNames.h"
 
 #include <cstdio>
 

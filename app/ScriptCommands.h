@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldValues.h"
+#include "fields/FieldValues.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,12 @@
-#include "ApplyFiles.h"
-#include "Console.h"
-#include "FieldDiff.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "ScriptCommands.h"
-#include "ScriptForm.h"
+#include "app/Console.h"
+#include "app/ScriptCommands.h"
+#include "fields/FieldDiff.h"
+#include "fields/FillCollect.h"
+#include "fields/HistoryCheck.h"
+#include "fields/ScriptForm.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
 
 #include <QDir>
 
@@ -41,6 +42,8 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     const auto read = ReadHeaderFile(path);
     if (!read)
         return notWritten(read.error().description);
+    if (const std::optional<QString> refused = NotHistoryHeader(read.value()))
+        return notWritten(*refused);
     HistoryHeader after = read.value();
     ApplySettings(settings, after);
     const std::vector<int> edited = EditedFields(read.value(), after);
@@ -78,7 +81,7 @@ int RunSet(const ScriptCommand& command)
                 HistoryHeader header = DecodeHeader(bytes);
                 ApplySettings(command.settings, header);
                 bytes = EncodeHeader(header);
-            });
+            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); });
             outcome = {done.kind, OutcomeText(done)};
         }
         if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)

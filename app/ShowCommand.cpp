@@ -1,8 +1,8 @@
-#include "Console.h"
-#include "HeaderFile.h"
-#include "HeaderLayout.h"
-#include "ScriptCommands.h"
-#include "ScriptForm.h"
+#include "app/Console.h"
+#include "app/ScriptCommands.h"
+#include "fields/ScriptForm.h"
+#include "header/HeaderFile.h"
+#include "header/HeaderLayout.h"
 
 #include <QDir>
 
@@ -17,8 +17,8 @@ QString NameOf(const layout::Field& field)
     return QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
 }
 
-// The layout rows in the order they are printed: the 42 shown fields in
-// header order, then the seven opaque ones.
+// The layout rows in the order they are printed: the shown fields in header
+// order, then the opaque ones.
 std::vector<int> PrintedRows()
 {
     std::vector<int> rows;

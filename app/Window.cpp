@@ -1,9 +1,9 @@
-#include "Window.h"
+#include "app/Window.h"
 
-#include "AppIcon.h"
-#include "CommandLine.h"
-#include "MainWindow.h"
-#include "RussianTexts.h"
+#include "app/AppIcon.h"
+#include "app/CommandLine.h"
+#include "editor/MainWindow.h"
+#include "editor/RussianTexts.h"
 
 #include <QApplication>
 

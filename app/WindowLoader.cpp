@@ -1,6 +1,6 @@
-#include "Window.h"
+#include "app/Window.h"
 
-#include "Console.h"
+#include "app/Console.h"
 
 #include <QString>
 

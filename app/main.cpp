@@ -1,6 +1,6 @@
-#include "CommandLine.h"
-#include "StartUp.h"
-#include "Window.h"
+#include "app/CommandLine.h"
+#include "app/StartUp.h"
+#include "app/Window.h"
 
 int main(int argc, char* argv[])
 {

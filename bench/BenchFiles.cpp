@@ -1,7 +1,7 @@
 #include "BenchFiles.h"
 
-#include "HeaderCodec.h"
-#include "SampleHeader.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "HeaderCodec.h"
+#include "header/HeaderCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "FillCollect.h"
-#include "SampleHeader.h"
+#include "fields/FillCollect.h"
+#include "tests/support/SampleHeader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "BenchFiles.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
 
 #include <benchmark/benchmark.h>
 

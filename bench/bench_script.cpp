@@ -1,6 +1,6 @@
-#include "HeaderCodec.h"
 #include "Rounds.h"
-#include "SampleHeader.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "EmptyWindow.h"
-#include "MainWindow.h"
+#include "editor/MainWindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,11 +5,11 @@
 // Usage: korvane_open_bench [ROUNDS per file]
 
 #include "DamageWatcher.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
 #include "Rounds.h"
-#include "RussianTexts.h"
-#include "SampleHeader.h"
+#include "editor/MainWindow.h"
+#include "editor/RussianTexts.h"
+#include "header/HeaderFile.h"
+#include "tests/support/SampleHeader.h"
 
 #include <QApplication>
 #include <QFile>

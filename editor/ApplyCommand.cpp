@@ -1,10 +1,10 @@
-#include "ApplyCommand.h"
+#include "editor/ApplyCommand.h"
 
-#include "ApplyFiles.h"
-#include "ApplyRun.h"
-#include "FieldDiff.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
+#include "editor/ApplyRun.h"
+#include "fields/FieldDiff.h"
+#include "fields/FillCollect.h"
+#include "header/ApplyFiles.h"
+#include "header/HeaderCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,9 +67,28 @@ std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const Hist
     return checked;
 }
 
-bool Applied(const FileOutcome& outcome)
+// The summary's headline: after a cancel, how far the apply went; else what
+// became of the files, the ones written and the ones that held the values
+// apart.
+QString Headline(const std::vector<FileOutcome>& outcomes)
 {
-    return outcome.kind == FileOutcome::Written || outcome.kind == FileOutcome::AlreadyHeld;
+    const auto count = [&](FileOutcome::Kind kind) {
+        return int(std::count_if(outcomes.begin(), outcomes.end(), [&](const FileOutcome& o) { return o.kind == kind; }));
+    };
+    const int written = count(FileOutcome::Written);
+    if (count(FileOutcome::Cancelled) > 0)
+        return QStringLiteral("Применение отменено: записано %1 из %2.").arg(written).arg(outcomes.size());
+    return QStringLiteral("Записано: %1, уже содержали эти значения: %2, не записано: %3.")
+        .arg(written)
+        .arg(count(FileOutcome::AlreadyHeld))
+        .arg(count(FileOutcome::NotWritten));
+}
+
+bool AllApplied(const std::vector<FileOutcome>& outcomes)
+{
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) {
+        return o.kind == FileOutcome::Written || o.kind == FileOutcome::AlreadyHeld;
+    });
 }
 
 }  // namespace
@@ -77,9 +96,11 @@ bool Applied(const FileOutcome& outcome)
 ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
                             const FieldValues& values, const QString& target)
 {
+    // The fields first: a value that does not convert, or no field
+    // chosen, is told before the user chooses any file.
     HistoryHeader collected = header;
     if (const FieldStatus status = CollectFields(values, collected); !status) {
-        prompts.Inform(QStringLiteral("При сохранении произошла ошибка: ") + status.error().description, {});
+        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + status.error().description, {});
         return {status.error().field, std::nullopt};
     }
     const std::optional<std::vector<int>> checked = ChooseFieldsToApply(prompts, header, collected);
@@ -106,9 +127,7 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
         outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), *progress);
     }
 
-    const int applied = int(std::count_if(outcomes.begin(), outcomes.end(), Applied));
-    prompts.Report(applied == count ? Prompts::Icon::Information : Prompts::Icon::Warning,
-                   QStringLiteral("Изменения применены к файлам: %1 из %2.").arg(applied).arg(count),
+    prompts.Report(AllApplied(outcomes) ? Prompts::Icon::Information : Prompts::Icon::Warning, Headline(outcomes),
                    SummaryDetails(files, outcomes));
 
     ApplyEnd end;

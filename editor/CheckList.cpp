@@ -1,4 +1,4 @@
-#include "CheckList.h"
+#include "editor/CheckList.h"
 
 #include <QHeaderView>
 #include <QPushButton>

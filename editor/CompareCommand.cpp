@@ -1,8 +1,8 @@
-#include "CompareCommand.h"
+#include "editor/CompareCommand.h"
 
-#include "FillCollect.h"
-#include "HeaderComparison.h"
-#include "HeaderFile.h"
+#include "fields/FillCollect.h"
+#include "fields/HeaderComparison.h"
+#include "header/HeaderFile.h"
 
 #include <QDir>
 #include <QFileInfo>

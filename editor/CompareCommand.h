@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FieldValues.h"
-#include "HistoryHeader.h"
-#include "Prompts.h"
+#include "editor/Prompts.h"
+#include "fields/FieldValues.h"
+#include "header/HistoryHeader.h"
 
 #include <QString>
 

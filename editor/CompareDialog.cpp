@@ -1,6 +1,6 @@
-#include "CompareDialog.h"
+#include "editor/CompareDialog.h"
 
-#include "CheckList.h"
+#include "editor/CheckList.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

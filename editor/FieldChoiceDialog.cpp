@@ -1,6 +1,6 @@
-#include "FieldChoiceDialog.h"
+#include "editor/FieldChoiceDialog.h"
 
-#include "CheckList.h"
+#include "editor/CheckList.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "FieldControls.h"
+#include "editor/FieldControls.h"
 
-#include "Conversions.h"
-#include "LockableComboBox.h"
-#include "TypingLimit.h"
+#include "editor/LockableComboBox.h"
+#include "editor/TypingLimit.h"
+#include "fields/Conversions.h"
 
 #include <QDateTimeEdit>
 #include <QFontMetrics>

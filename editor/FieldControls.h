@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FieldValues.h"
-#include "ShownFields.h"
+#include "fields/FieldValues.h"
+#include "fields/ShownFields.h"
 
 #include <QString>
 

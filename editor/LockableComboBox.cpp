@@ -1,6 +1,6 @@
-#include "LockableComboBox.h"
+#include "editor/LockableComboBox.h"
 
-#include "UserInput.h"
+#include "editor/UserInput.h"
 
 #include <QEvent>
 

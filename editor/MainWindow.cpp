@@ -1,12 +1,13 @@
-#include "MainWindow.h"
+#include "editor/MainWindow.h"
 
-#include "ApplyCommand.h"
-#include "CompareCommand.h"
-#include "FillCollect.h"
-#include "HeaderFile.h"
-#include "QtPrompts.h"
-#include "SavePreview.h"
-#include "WheelRouter.h"
+#include "editor/ApplyCommand.h"
+#include "editor/CompareCommand.h"
+#include "editor/QtPrompts.h"
+#include "editor/WheelRouter.h"
+#include "fields/FillCollect.h"
+#include "fields/SavePreview.h"
+#include "header/FileNames.h"
+#include "header/HeaderFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -300,7 +301,8 @@ void MainWindow::SetFieldsLocked(bool locked)
         control.SetLocked(locked);
 }
 
-// The commands, top to bottom: Open, its load, Save, Save As, About.
+// The commands, top to bottom: Open, its load, Save, Save As, Apply to files,
+// About.
 
 void MainWindow::Open()
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FieldControls.h"
-#include "FieldValues.h"
-#include "HistoryHeader.h"
-#include "Prompts.h"
-#include "Result.h"
+#include "editor/FieldControls.h"
+#include "editor/Prompts.h"
+#include "fields/FieldValues.h"
+#include "header/HistoryHeader.h"
+#include "header/Result.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -32,7 +32,7 @@ public:
     const HistoryHeader& Header() const { return m_header; }
     const QString& TargetFile() const { return m_targetFile; }
 
-    // The 42 controls' values, in the order of kShownFields.
+    // The controls' values, in the order of kShownFields.
     FieldValues ControlValues() const;
     void ShowValues(const FieldValues& values);
 

@@ -1,7 +1,7 @@
-#include "QtPrompts.h"
+#include "editor/QtPrompts.h"
 
-#include "CompareDialog.h"
-#include "FieldChoiceDialog.h"
+#include "editor/CompareDialog.h"
+#include "editor/FieldChoiceDialog.h"
 
 namespace korvane {
 

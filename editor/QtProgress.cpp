@@ -1,4 +1,4 @@
-#include "QtProgress.h"
+#include "editor/QtProgress.h"
 
 #include <QProgressBar>
 #include <QProgressDialog>

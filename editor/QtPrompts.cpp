@@ -1,6 +1,6 @@
-#include "QtPrompts.h"
+#include "editor/QtPrompts.h"
 
-#include "QtProgress.h"
+#include "editor/QtProgress.h"
 
 #include <QAbstractButton>
 #include <QEvent>

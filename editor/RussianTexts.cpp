@@ -1,4 +1,4 @@
-#include "RussianTexts.h"
+#include "editor/RussianTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

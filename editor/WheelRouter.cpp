@@ -1,4 +1,4 @@
-#include "WheelRouter.h"
+#include "editor/WheelRouter.h"
 
 #include <QApplication>
 #include <QScrollBar>

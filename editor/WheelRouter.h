@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldControls.h"
+#include "editor/FieldControls.h"
 
 #include <QHash>
 #include <QObject>

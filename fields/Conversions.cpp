@@ -1,4 +1,4 @@
-#include "Conversions.h"
+#include "fields/Conversions.h"
 
 #include <QLocale>
 #include <QStringEncoder>

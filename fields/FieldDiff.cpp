@@ -1,7 +1,7 @@
-#include "FieldDiff.h"
+#include "fields/FieldDiff.h"
 
-#include "HeaderCodec.h"
-#include "ShownFields.h"
+#include "fields/ShownFields.h"
+#include "header/HeaderCodec.h"
 
 #include <algorithm>
 

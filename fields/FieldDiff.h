@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ApplyFiles.h"
-#include "HistoryHeader.h"
+#include "header/HistoryHeader.h"
 
 #include <span>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FieldValues.h"
+#include "fields/FieldValues.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShownFields.h"
+#include "fields/ShownFields.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Conversions.h"
-#include "FieldValues.h"
-#include "HistoryHeader.h"
-#include "Result.h"
+#include "fields/Conversions.h"
+#include "fields/FieldValues.h"
+#include "header/HistoryHeader.h"
+#include "header/Result.h"
 
 #include <QString>
 
@@ -20,9 +20,13 @@ struct FieldError {
 
 using FieldStatus = Result<Done, FieldError>;
 
-// Converts all 42 shown fields of `header` and replaces `values` with them,
+// Converts all shown fields of `header` and replaces `values` with them,
 // or, if any field cannot be shown, leaves `values` exactly as it was.
 FieldStatus FillFields(const HistoryHeader& header, FieldValues& values);
+
+// Why FillFields would fail on `header`, or nothing: the first shown field
+// no control can show. Nothing is converted.
+std::optional<FieldError> ShowFault(const HistoryHeader& header);
 
 // Stores the converted `values` in the shown fields of `header`; the opaque
 // fields are never touched. A value that is exactly what filling `header`

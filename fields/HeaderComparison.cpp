@@ -1,7 +1,7 @@
-#include "HeaderComparison.h"
+#include "fields/HeaderComparison.h"
 
-#include "HeaderCodec.h"
-#include "ShownFields.h"
+#include "fields/ShownFields.h"
+#include "header/HeaderCodec.h"
 
 #include <QByteArrayView>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Conversions.h"
-#include "FieldValues.h"
-#include "FillCollect.h"
-#include "HistoryHeader.h"
-#include "Result.h"
+#include "fields/Conversions.h"
+#include "fields/FieldValues.h"
+#include "fields/FillCollect.h"
+#include "header/HistoryHeader.h"
+#include "header/Result.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "SavePreview.h"
+#include "fields/SavePreview.h"
 
-#include "Conversions.h"
-#include "FillCollect.h"
-#include "HeaderComparison.h"
+#include "fields/Conversions.h"
+#include "fields/FillCollect.h"
+#include "fields/HeaderComparison.h"
 
 #include <QLocale>
 
@@ -54,6 +54,7 @@ QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const His
         case ReadFailure::NotRegularFile:
         case ReadFailure::Busy:
         case ReadFailure::InexactName:
+        case ReadFailure::Refused:
         case ReadFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FillCollect.h"
-#include "HeaderFile.h"
-#include "HistoryHeader.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderFile.h"
+#include "header/HistoryHeader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "ScriptForm.h"
+#include "fields/ScriptForm.h"
 
-#include "Conversions.h"
-#include "FillCollect.h"
+#include "fields/Conversions.h"
+#include "fields/FillCollect.h"
 
 #include <QLocale>
 
@@ -23,7 +23,8 @@ QString Quoted(const QString& text)
     return QStringLiteral("«%1»").arg(text);
 }
 
-QString Failure(int shownIndex, const QString& text, const QString& what)
+// Why a value was refused, after the field and the value as given.
+QString RefusedValueText(int shownIndex, const QString& text, const QString& what)
 {
     return Quoted(FieldName(kShownFields[shownIndex])) + QStringLiteral(": ") + Quoted(text) + QStringLiteral(" — ")
            + what;
@@ -50,7 +51,7 @@ Result<int> ReadListPosition(int shownIndex, const QString& text)
     }
     const QString what = f.kind == ValueKind::Period ? QStringLiteral("нет такого периода")
                                                      : QStringLiteral("нет такого пункта");
-    return Result<int>::Failure(Failure(shownIndex, text, what));
+    return Result<int>::Failure(RefusedValueText(shownIndex, text, what));
 }
 
 // Either script form of a date, read on the naive clock.
@@ -63,7 +64,7 @@ Result<QDateTime> ReadDate(int shownIndex, const QString& text)
     const QTime time = QTime::fromString(trimmed.mid(split + 1), QStringLiteral("HH:mm:ss"));
     if (!separated || !date.isValid() || !time.isValid())
         return Result<QDateTime>::Failure(
-            Failure(shownIndex, text, QStringLiteral("не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС")));
+            RefusedValueText(shownIndex, text, QStringLiteral("не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС")));
     return Result<QDateTime>::Success(QDateTime(date, time, Qt::UTC));
 }
 
@@ -175,11 +176,12 @@ Result<FieldValue> ReadScriptValue(int shownIndex, const QString& text)
     }
     case ControlKind::Text:
         if (!WithinTypingLimit(f, text))
-            return R::Failure(Failure(shownIndex, text, QStringLiteral("длиннее %1 знаков").arg(f.maxLength)));
+            return R::Failure(
+                RefusedValueText(shownIndex, text, QStringLiteral("длиннее %1 знаков").arg(f.maxLength)));
         if (f.kind == ValueKind::Text) {
             if (const QString lacking = Unencodable(text); !lacking.isEmpty())
-                return R::Failure(
-                    Failure(shownIndex, text, QStringLiteral("знака «%1» нет в кодовой странице").arg(lacking)));
+                return R::Failure(RefusedValueText(shownIndex, text,
+                                                   QStringLiteral("знака «%1» нет в кодовой странице").arg(lacking)));
         }
         value = text;
         break;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FieldValues.h"
-#include "HistoryHeader.h"
-#include "Result.h"
+#include "fields/FieldValues.h"
+#include "header/HistoryHeader.h"
+#include "header/Result.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeaderLayout.h"
+#include "header/HeaderLayout.h"
 
 #include <array>
 #include <span>
@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-// The 42 header fields the window shows, in header order: how each converts,
+// The header fields the window shows, in header order: how each converts,
 // which control shows it and where that control stands. The window is built
 // from this table and FillFields/CollectFields walk it, so nothing about a
 // field is written anywhere else. Lengths are twips (15 to a pixel at 96 dpi).

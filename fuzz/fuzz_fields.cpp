@@ -6,8 +6,8 @@
 //   - a header that does not fill leaves the values as they were and says
 //     which field stopped it.
 
-#include "FillCollect.h"
-#include "HeaderCodec.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderCodec.h"
 
 #include <algorithm>
 #include <cstdint>

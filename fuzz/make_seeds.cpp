@@ -1,8 +1,8 @@
 // Writes the fuzzer's seed corpus: hand-made headers at the edges of every
 // conversion. Usage: make_seeds FOLDER (fuzz/corpus in the repository).
 
-#include "HeaderCodec.h"
-#include "SampleHeader.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 
 #include <algorithm>
 #include <cstdio>

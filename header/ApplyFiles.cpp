@@ -1,8 +1,8 @@
-#include "ApplyFiles.h"
+#include "header/ApplyFiles.h"
 
-#include "FileIdentity.h"
-#include "HeaderUpdate.h"
-#include "SaveRules.h"
+#include "header/FileSystem.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,23 +14,25 @@
 
 namespace korvane {
 
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask)
+FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                        const HeaderGuard& guard)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    });
+    }, guard);
 }
 
 std::optional<QString> NotToBeWritten(const QString& path)
 {
-    if (const std::optional<FileIdentity> identity = IdentityOf(path); identity && !identity->regular)
+    if (const std::optional<FileIdentity> identity = fs::IdentityOf(path); identity && !identity->regular)
         return NotRegularFileText();
     return std::nullopt;
 }
 
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                        const HeaderGuard& guard)
 {
     if (const std::optional<QString> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
@@ -38,7 +40,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    });
+    }, guard);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error().description};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
@@ -66,8 +68,8 @@ QString CleanedPath(const QString& name)
 
 bool SameFile(const QString& a, const QString& b)
 {
-    const std::optional<FileIdentity> first = IdentityOf(a);
-    const std::optional<FileIdentity> second = IdentityOf(b);
+    const std::optional<FileIdentity> first = fs::IdentityOf(a);
+    const std::optional<FileIdentity> second = fs::IdentityOf(b);
     if (first || second)
         return first == second;
     return CleanedPath(a) == CleanedPath(b);
@@ -80,7 +82,7 @@ QStringList DistinctFiles(const QStringList& names)
     QSet<QString> seenNames;  // for names that lead to no file
     for (const QString& name : names) {
         bool first = false;
-        if (const std::optional<FileIdentity> identity = IdentityOf(name)) {
+        if (const std::optional<FileIdentity> identity = fs::IdentityOf(name)) {
             first = seen.insert({identity->id.volume, identity->id.index}).second;
         } else {
             const qsizetype before = seenNames.size();

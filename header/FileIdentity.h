@@ -17,16 +17,12 @@ struct FileId {
 };
 
 // What the system knows a file by, whatever name leads to it, and whether
-// it is a regular file. Learnt from its metadata only: nothing is opened
-// for reading or writing.
+// it is a regular file.
 struct FileIdentity {
     FileId id;
     bool regular = false;
 
     bool operator==(const FileIdentity& other) const { return id == other.id; }
 };
-
-// Nothing when the name leads to no file the system can tell about.
-std::optional<FileIdentity> IdentityOf(const QString& path);
 
 }  // namespace korvane

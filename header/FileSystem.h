@@ -5,8 +5,8 @@
 // (HeaderFilePosix.cpp, HeaderFileWindows.cpp); the tests drive the same
 // algorithm through a fake that fails each call in turn.
 
-#include "HeaderFile.h"
-#include "HeaderUpdate.h"
+#include "header/FileResults.h"
+#include "header/HistoryHeader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvane::fs {
 
@@ -89,6 +90,13 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path);
 // The algorithm itself, on any place.
 Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen);
 Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change);
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                         const HeaderGuard& guard);
+
+// What the system knows the file at `path` by, whatever name leads to it,
+// and whether it is a regular file. Learnt from its metadata only: nothing
+// is opened for reading or writing. Nothing when the name leads to no file
+// the system can tell about.
+std::optional<FileIdentity> IdentityOf(const QString& path);
 
 }  // namespace korvane::fs

@@ -1,6 +1,6 @@
-#include "HeaderCodec.h"
+#include "header/HeaderCodec.h"
 
-#include "HeaderLayout.h"
+#include "header/HeaderLayout.h"
 
 #include <algorithm>
 #include <bit>

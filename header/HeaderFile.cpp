@@ -1,10 +1,11 @@
 // The read, the save and its undo, once for every platform, over the calls
 // of FileSystem.h.
 
-#include "FileSystem.h"
+#include "header/HeaderFile.h"
 
-#include "HeaderCodec.h"
-#include "SaveRules.h"
+#include "header/FileSystem.h"
+#include "header/HeaderCodec.h"
+#include "header/SaveRules.h"
 
 #include <algorithm>
 #include <optional>
@@ -50,22 +51,29 @@ QByteArray Bytes(const HeaderBytes& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), kSize);
 }
 
+// What taking the lock learnt: the file's facts, when they could be had
+// (even when the lock then failed), and why the file is refused, if it is.
+struct Locked {
+    std::optional<Facts> facts;
+    std::optional<ReadFailure> refused;
+};
+
 // Takes the header's lock (none where the file system keeps none), then
-// learns under it what the file is and its size. Nothing, or why not; a
-// folder or device is named as such even when the lock failed on it.
-std::optional<ReadFailure> LockRegularFile(Place& place, File& file, bool exclusive, Facts& facts, bool& known)
+// learns under it what the file is and its size. A folder or device is
+// named as such even when the lock failed on it.
+Locked LockRegularFile(Place& place, File& file, bool exclusive)
 {
     const Error locked = Patiently(place, [&] { return file.tryLock(exclusive); });
+    Facts facts;
     if (const Error error = file.facts(facts))
-        return FailureOf(error);
-    known = true;
+        return {std::nullopt, FailureOf(error)};
     if (!facts.regular)
-        return ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()};
+        return {facts, ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()}};
     if (facts.pseudo)
-        return ReadFailure{ReadFailure::NotRegularFile, PseudoFileText()};
+        return {facts, ReadFailure{ReadFailure::NotRegularFile, PseudoFileText()}};
     if (locked && locked.kind != Error::NoLocks)
-        return FailureOf(locked);
-    return std::nullopt;
+        return {facts, FailureOf(locked)};
+    return {facts, std::nullopt};
 }
 
 // Opens the name, waiting as for a lock while another program holds a lease.
@@ -140,10 +148,10 @@ using Change = std::function<std::optional<ReadFailure>(const QByteArray& found,
 Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change)
 {
     using R = Result<Update, ReadFailure>;
-    Facts facts;
-    bool known = false;
-    if (std::optional<ReadFailure> refused = LockRegularFile(place, file, true, facts, known))
-        return R::Failure(*refused);
+    const Locked locked = LockRegularFile(place, file, true);
+    if (locked.refused)
+        return R::Failure(*locked.refused);
+    const Facts& facts = *locked.facts;
     if (expected.state == SeenFile::Absent)
         return R::Failure({ReadFailure::SystemError, AppearedAfterConfirmationText()});
     if (expected.state == SeenFile::Present && facts.id != expected.id)
@@ -214,13 +222,11 @@ Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen)
         return R::Failure(FailureOf(error));
     }
     // Shared: never a header that another Korvane is half-way through saving.
-    Facts facts;
-    bool known = false;
-    const std::optional<ReadFailure> refused = LockRegularFile(place, *file, false, facts, known);
+    const Locked locked = LockRegularFile(place, *file, false);
     if (seen)
-        *seen = {known ? SeenFile::Present : SeenFile::Unknown, known ? facts.id : FileId{}};
-    if (refused)
-        return R::Failure(*refused);
+        *seen = {locked.facts ? SeenFile::Present : SeenFile::Unknown, locked.facts ? locked.facts->id : FileId{}};
+    if (locked.refused)
+        return R::Failure(*locked.refused);
 
     QByteArray head;
     if (const Error error = file->read(head))
@@ -241,7 +247,10 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
         return std::nullopt;
     };
     Error taken{Error::Exists};
-    // A name that is taken between the tries is then written as an existing file.
+    // A name that is taken between the tries is then written as an existing
+    // file. A name that comes and goes again four times over is another
+    // program making and removing that file over and over: the save stops
+    // rather than race it for ever.
     for (int round = 0; round < 4; ++round) {
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
@@ -268,7 +277,8 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
     return Status::Failure(ErrorText(taken));
 }
 
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change)
+Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                         const HeaderGuard& guard)
 {
     using R = Result<Update, ReadFailure>;
     std::unique_ptr<File> file;
@@ -279,6 +289,9 @@ Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(
             return ReadFailure{ReadFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
         std::copy(found.begin(), found.end(), bytes.begin());
+        if (guard)
+            if (std::optional<QString> refused = guard(bytes))
+                return ReadFailure{ReadFailure::Refused, *refused};
         change(bytes);
         if (Bytes(bytes) != found)
             toWrite = Bytes(bytes);
@@ -307,12 +320,13 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, ReadFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change);
+    return fs::UpdateHeader(*place.value(), change, guard);
 }
 
 }  // namespace korvane

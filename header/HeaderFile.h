@@ -1,34 +1,13 @@
 #pragma once
 
-#include "FileIdentity.h"
-#include "HistoryHeader.h"
-#include "Result.h"
+#include "header/FileResults.h"
+#include "header/HistoryHeader.h"
 
 #include <QString>
 
+#include <functional>
+
 namespace korvane {
-
-// Why a file's header could not be read, with the text the user is shown:
-// the system's own words for Missing and SystemError. Busy: another
-// program kept the header locked too long; InexactName: the name cannot
-// be handed to the system as it was given.
-struct ReadFailure {
-    enum Kind { Missing, TooShort, NotRegularFile, Busy, InexactName, SystemError } kind = SystemError;
-    QString description;
-};
-
-// What stood under a name when its header was read for a save's
-// confirmation, so that the save acts on the file the user was shown.
-struct SeenFile {
-    enum State { Unknown, Absent, Present } state = Unknown;
-    FileId id;  // when Present
-};
-
-// A file name from the bytes the system gave it (a command line, a dropped
-// URL). Bytes that are not UTF-8 become lone surrogates, which the file
-// functions refuse: such a name never reaches the file whose name has
-// U+FFFD where those bytes were.
-QString FileNameFromBytes(const QByteArray& bytes);
 
 // Reads bytes 0-383 of an existing regular file. A shorter file has no
 // header and fails; nothing from offset 384 on is read. Waits briefly for
@@ -48,5 +27,15 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile*
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
 Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
+
+// Changes bytes 0-383 of an existing regular file in place: reads them,
+// lets `change` alter them, and writes them back durably, with the same
+// undo rules as WriteHeaderFile, only when they now differ. Other bytes of
+// the header stay exactly as they were, never decoded and encoded again.
+// Never creates a file. A failure that happened while writing comes back as
+// ReadFailure::SystemError with the save's description; a header `guard`
+// refuses, as ReadFailure::Refused with its reason, before `change` sees it.
+Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard);
 
 }  // namespace korvane

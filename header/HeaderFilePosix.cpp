@@ -2,9 +2,10 @@
 // or safer call is Linux-only. KORVANE_PORTABLE_POSIX forces the fallbacks,
 // so that they are built and tested on Linux too.
 
-#include "FileSystem.h"
+#include "header/FileSystem.h"
 
-#include "SaveRules.h"
+#include "header/FileNames.h"
+#include "header/SaveRules.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -119,11 +120,32 @@ int StatOf(int fd, const char* name, Stat& stat)
     return 0;
 }
 
-// An open descriptor; closed on every path.
-class PosixFile : public NewFile {
+// fdatasync is enough on Linux; Apple's fsync leaves the data in the
+// drive's cache, so there F_FULLFSYNC, with fsync where it is refused.
+Error SyncDescriptor(int fd)
+{
+    int result;
+    do {
+#if KORVANE_LINUX_CALLS
+        result = ::fdatasync(fd);
+#elif defined(__APPLE__)
+        result = ::fcntl(fd, F_FULLFSYNC);
+        if (result != 0 && errno != EINTR)
+            result = ::fsync(fd);
+#else
+        result = ::fsync(fd);
+#endif
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? Error{} : Errno();
+}
+
+// An open descriptor; closed on every path. `Base` is File for a file that
+// was found, NewFile for one this save makes.
+template <typename Base>
+class DescriptorFile : public Base {
 public:
-    explicit PosixFile(int fd) : m_fd(fd) {}
-    ~PosixFile() override
+    explicit DescriptorFile(int fd) : m_fd(fd) {}
+    ~DescriptorFile() override
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -170,26 +192,7 @@ public:
         return {};
     }
 
-    // fdatasync is enough on Linux; Apple's fsync leaves the data in the
-    // drive's cache, so there F_FULLFSYNC, with fsync where it is refused.
     Error sync() override { return SyncDescriptor(m_fd); }
-
-    static Error SyncDescriptor(int fd)
-    {
-        int result;
-        do {
-#if KORVANE_LINUX_CALLS
-            result = ::fdatasync(fd);
-#elif defined(__APPLE__)
-            result = ::fcntl(fd, F_FULLFSYNC);
-            if (result != 0 && errno != EINTR)
-                result = ::fsync(fd);
-#else
-            result = ::fsync(fd);
-#endif
-        } while (result != 0 && errno == EINTR);
-        return result == 0 ? Error{} : Errno();
-    }
 
     Error truncate(qint64 size) override
     {
@@ -213,9 +216,6 @@ public:
         // with the flush before: nothing is left to retry.
         return (result == 0 || errno == EINTR) ? Error{} : Errno();
     }
-
-    Error name() override { return {}; }
-    Error discard() override { return {}; }
 
 protected:
     int fd() const { return m_fd; }
@@ -256,10 +256,15 @@ private:
     int m_fd;
 };
 
+using PosixFile = DescriptorFile<File>;
+
 // Not yet named: an O_TMPFILE file, linked under the name once complete.
-class UnnamedFile : public PosixFile {
+class UnnamedFile : public DescriptorFile<NewFile> {
 public:
-    UnnamedFile(int fd, int folder, QByteArray base) : PosixFile(fd), m_folder(folder), m_base(std::move(base)) {}
+    UnnamedFile(int fd, int folder, QByteArray base)
+        : DescriptorFile(fd), m_folder(folder), m_base(std::move(base))
+    {
+    }
 
     Error name() override
     {
@@ -275,6 +280,9 @@ public:
         return Errno();
     }
 
+    // Unnamed, it goes when it closes.
+    Error discard() override { return {}; }
+
 private:
     int m_folder;
     QByteArray m_base;
@@ -282,10 +290,10 @@ private:
 
 // Under a private name of its own in the target's folder until complete,
 // then given the target's name without replacing another file's.
-class TemporaryFile : public PosixFile {
+class TemporaryFile : public DescriptorFile<NewFile> {
 public:
     TemporaryFile(int fd, int folder, QByteArray temporary, QByteArray base)
-        : PosixFile(fd), m_folder(folder), m_temporary(std::move(temporary)), m_base(std::move(base))
+        : DescriptorFile(fd), m_folder(folder), m_temporary(std::move(temporary)), m_base(std::move(base))
     {
     }
 
@@ -390,6 +398,9 @@ public:
             m_noUnnamed = true;
         }
 #endif
+        // A random 64-bit name is taken by chance next to never: eight in a
+        // row mean a folder that answers EEXIST to any name, and more tries
+        // would not change that.
         for (int tries = 0; tries < 8; ++tries) {
             QByteArray temporary = ".korvane-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36)
                                    + ".tmp";
@@ -411,7 +422,7 @@ public:
         const int dir = OpenAt(m_folder, ".", O_RDONLY | O_DIRECTORY);
         if (dir < 0)
             return Errno();
-        Error error = PosixFile::SyncDescriptor(dir);
+        Error error = SyncDescriptor(dir);
         ::close(dir);
         // Some file systems cannot sync a folder at all; that is not a failure.
         if (error.code == EINVAL || error.code == ENOTSUP || error.code == EOPNOTSUPP)
@@ -462,16 +473,12 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
     return R::Success(std::make_unique<PosixPlace>(std::move(name)));
 }
 
-}  // namespace korvane::fs
-
-namespace korvane {
-
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
-    fs::Stat stat;
-    if (fs::StatOf(AT_FDCWD, QFile::encodeName(path).constData(), stat) != 0)
+    Stat stat;
+    if (StatOf(AT_FDCWD, QFile::encodeName(path).constData(), stat) != 0)
         return std::nullopt;
     return FileIdentity{stat.id, stat.regular};
 }
 
-}  // namespace korvane
+}  // namespace korvane::fs

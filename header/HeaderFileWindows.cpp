@@ -1,9 +1,9 @@
 // The Win32 calls behind FileSystem.h. Bytes from offset 384 on are never
 // read or written.
 
-#include "FileSystem.h"
+#include "header/FileSystem.h"
 
-#include "SaveRules.h"
+#include "header/SaveRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,11 +61,13 @@ OVERLAPPED At(qsizetype offset)
 
 // An open handle; closed on every path. A held byte-range lock is given back
 // first, since the system frees a closed handle's locks only when it gets
-// round to it.
-class WinFile : public NewFile {
+// round to it. `Base` is File for a file that was found, NewFile for one
+// this save makes.
+template <typename Base>
+class HandleFile : public Base {
 public:
-    explicit WinFile(HANDLE handle) : m_handle(handle) {}
-    ~WinFile() override { close(); }
+    explicit HandleFile(HANDLE handle) : m_handle(handle) {}
+    ~HandleFile() override { close(); }
 
     Error facts(Facts& facts) override
     {
@@ -161,9 +163,6 @@ public:
         return error;
     }
 
-    Error name() override { return {}; }
-    Error discard() override { return {}; }
-
 protected:
     HANDLE handle() const { return m_handle; }
 
@@ -172,12 +171,14 @@ private:
     bool m_locked = false;
 };
 
+using WinFile = HandleFile<File>;
+
 // Under a private name of its own in the target's folder until complete,
 // then moved to the target's name, never over another file.
-class TemporaryFile : public WinFile {
+class TemporaryFile : public HandleFile<NewFile> {
 public:
     TemporaryFile(HANDLE handle, std::wstring temporary, std::wstring target)
-        : WinFile(handle), m_temporary(std::move(temporary)), m_target(std::move(target))
+        : HandleFile(handle), m_temporary(std::move(temporary)), m_target(std::move(target))
     {
     }
 
@@ -241,6 +242,9 @@ public:
     {
         const std::wstring::size_type slash = m_name.find_last_of(L'\\');
         const std::wstring folder = slash == std::wstring::npos ? std::wstring() : m_name.substr(0, slash + 1);
+        // A random 64-bit name is taken by chance next to never: eight in a
+        // row mean a folder that answers "exists" to any name, and more
+        // tries would not change that.
         for (int tries = 0; tries < 8; ++tries) {
             const std::wstring temporary =
                 folder + L".korvane-"
@@ -306,16 +310,12 @@ Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
     return R::Success(std::make_unique<WinPlace>(Win32Name(path)));
 }
 
-}  // namespace korvane::fs
-
-namespace korvane {
-
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
-    const std::wstring name = fs::Win32Name(path);
+    const std::wstring name = Win32Name(path);
     // No access asked for: enough for the file's facts, and a folder opens too.
     const HANDLE handle =
-        ::CreateFileW(name.c_str(), 0, fs::kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -328,4 +328,4 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
                         disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
 }
 
-}  // namespace korvane
+}  // namespace korvane::fs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryHeader.h"
+#include "header/HistoryHeader.h"
 
 #include <string_view>
 #include <variant>

@@ -68,4 +68,8 @@ struct HistoryHeader {
 
 using HeaderBytes = std::array<std::uint8_t, HistoryHeader::kSize>;
 
+// Which of the 384 header bytes a change carries: true where the value's
+// byte goes into the file, false where the file keeps its own.
+using HeaderMask = std::array<bool, HistoryHeader::kSize>;
+
 }  // namespace korvane

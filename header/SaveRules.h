@@ -21,12 +21,6 @@ QString RemovedAfterConfirmationText();
 QString ReplacedAfterConfirmationText();
 QString AppearedAfterConfirmationText();
 
-// Whether the system would receive the name as given (`encoded`, from
-// QFile::encodeName): the bytes decode back to the very name. False for a
-// lone surrogate (FileNameFromBytes' mark of bytes that were not UTF-8) and
-// for a NUL.
-bool NameEncodes(const QString& path, const QByteArray& encoded);
-
 // What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {
     qint64 sizeBefore = 0;

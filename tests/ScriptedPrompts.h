@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompts.h"
+#include "editor/Prompts.h"
 
 #include <QStringList>
 

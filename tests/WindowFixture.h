@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainWindow.h"
 #include "ScriptedPrompts.h"
+#include "editor/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

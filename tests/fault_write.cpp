@@ -10,11 +10,11 @@
 // Exit: 0 saved, 1 the save failed, 2 the source could not be opened,
 // 3 a read found a mixed header.
 
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
 #include "ScriptedPrompts.h"
-#include "StartUp.h"
+#include "app/StartUp.h"
+#include "editor/MainWindow.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
 
 #include <QApplication>
 #include <QFile>

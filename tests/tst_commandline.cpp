@@ -1,9 +1,9 @@
-#include "CommandLine.h"
-#include "Console.h"
-#include "MainWindow.h"
-#include "SampleHeader.h"
 #include "ScriptedPrompts.h"
-#include "TestFiles.h"
+#include "app/CommandLine.h"
+#include "app/Console.h"
+#include "editor/MainWindow.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QDir>

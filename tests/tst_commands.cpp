@@ -1,11 +1,11 @@
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "LockableComboBox.h"
-#include "MainWindow.h"
-#include "QtPrompts.h"
-#include "SampleHeader.h"
-#include "TestFiles.h"
 #include "WindowFixture.h"
+#include "editor/LockableComboBox.h"
+#include "editor/MainWindow.h"
+#include "editor/QtPrompts.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>

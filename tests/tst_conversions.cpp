@@ -1,7 +1,7 @@
-#include "Conversions.h"
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "TestFiles.h"
+#include "fields/Conversions.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/TestFiles.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,11 +1,12 @@
 #include "FaultTools.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
-#include "SaveRules.h"
 #include "ScriptedPrompts.h"
-#include "TestFiles.h"
-#include "TreeSnapshot.h"
+#include "editor/MainWindow.h"
+#include "header/FileNames.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <QApplication>
 #include <QDir>

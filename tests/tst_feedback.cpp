@@ -1,10 +1,10 @@
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
-#include "RussianTexts.h"
-#include "SampleHeader.h"
-#include "TestFiles.h"
 #include "WindowFixture.h"
+#include "editor/MainWindow.h"
+#include "editor/RussianTexts.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "HeaderCodec.h"
-#include "TestFiles.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTest>
 

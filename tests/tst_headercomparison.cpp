@@ -2,10 +2,10 @@
 // korvane --diff see them, and the value a control takes from the other
 // header.
 
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "HeaderComparison.h"
-#include "SampleHeader.h"
+#include "fields/FillCollect.h"
+#include "fields/HeaderComparison.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 
 #include <QLocale>
 #include <QTest>

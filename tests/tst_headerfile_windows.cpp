@@ -2,10 +2,10 @@
 // sharing modes, read-only attributes, \\?\ long paths, UTF-16 names and
 // the system's own error texts.
 
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "SampleHeader.h"
-#include "TestFiles.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

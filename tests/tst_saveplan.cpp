@@ -2,10 +2,10 @@
 // fake file layer that fails each call in turn, so that every undo path
 // runs on every platform without a real fault.
 
-#include "FileSystem.h"
-#include "HeaderCodec.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "header/FileSystem.h"
+#include "header/HeaderCodec.h"
+#include "header/SaveRules.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTest>
 
@@ -364,7 +364,7 @@ private slots:
         const auto updated = UpdateHeader(place, [&](HeaderBytes& bytes) {
             if (changes)
                 bytes[7] = std::uint8_t(bytes[7] + 1);
-        });
+        }, {});
         QByteArray expected = before;
         if (changes && outcome >= 0)
             expected[7] = char(expected[7] + 1);

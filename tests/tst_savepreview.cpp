@@ -1,7 +1,7 @@
-#include "FillCollect.h"
-#include "HeaderCodec.h"
-#include "HeaderFile.h"
-#include "SavePreview.h"
+#include "fields/FillCollect.h"
+#include "fields/SavePreview.h"
+#include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
 
 #include <QTest>
 

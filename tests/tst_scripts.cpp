@@ -1,8 +1,9 @@
-#include "CommandLine.h"
-#include "HeaderLayout.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "app/CommandLine.h"
+#include "fields/FillCollect.h"
+#include "header/HeaderLayout.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -64,6 +65,9 @@ bool CodePageIsCyrillic()
     return true;
 #endif
 }
+
+// A file whose header the window cannot show, as --set reports it.
+const QString kNotHistory = QStringLiteral("это не заголовок файла истории (%1)");
 
 const layout::Field& FieldNamed(const QString& name)
 {
@@ -345,9 +349,9 @@ private slots:
     }
 
     // The named fields into files that differ in everything else: each keeps
-    // the rest of its header and its bars, one the window could not show
-    // (a period the list lacks, a negative date) too; a file that fails is
-    // reported in its place and the others are written.
+    // the rest of its header and its bars; a file that fails, or whose
+    // header the window could not show (a period the list lacks, a negative
+    // date), is reported in its place and the others are written.
     void setsNamedFieldsOnly()
     {
         QTemporaryDir dir;
@@ -372,11 +376,11 @@ private slots:
                                    + files);
         QCOMPARE(set.status, 1);
         QCOMPARE(set.errors, QString());
-        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: записан\n%3: не записан: %4\n%5: записан\n")
+        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: не записан: %3\n%4: не записан: %5\n%6: записан\n")
                                  .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1]),
-                                      QDir::toNativeSeparators(files[2]), TooShortText(),
-                                      QDir::toNativeSeparators(files[3])));
-        for (int i : {0, 1, 3}) {
+                                      kNotHistory.arg(kBadStructure), QDir::toNativeSeparators(files[2]),
+                                      TooShortText(), QDir::toNativeSeparators(files[3])));
+        for (int i : {0, 3}) {
             const QByteArray after = ReadFile(files[i]);
             QCOMPARE(after.size(), before[i].size());
             QCOMPARE(after.mid(384), before[i].mid(384));
@@ -385,14 +389,55 @@ private slots:
             QCOMPARE(after.mid(FieldNamed("ComissType").offset, 4), Int32Bytes(1));
             QCOMPARE(after.mid(FieldNamed("Comiss").offset, 8), RealBytes(0.5));
         }
+        QCOMPARE(ReadFile(files[1]), before[1]);
         QCOMPARE(ReadFile(files[2]), before[2]);
 
         // Again: nothing to write, and the same file under two names once.
         const QString again = dir.path() + QStringLiteral("/./") + QFileInfo(files[0]).fileName();
-        const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[1]});
+        const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[3]});
         QCOMPARE(repeated.status, 0);
         QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: уже содержал эти значения\n")
-                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1])));
+                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[3])));
+    }
+
+    // A glob a little too wide: the files beside the history files (notes,
+    // a symbol list, random bytes) are named and left alone, with the reason
+    // Open gives, by --set and --dry-run alike; --show still shows them.
+    void setsOnlyHistoryFilesOfAFolder()
+    {
+        QTemporaryDir dir;
+        const QString history = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+        const QString symbols = dir.filePath(QStringLiteral("symbols.txt"));
+        const QString random = dir.filePath(QStringLiteral("random.bin"));
+        QVERIFY(WriteFile(history, Encoded(sample::EurUsdHour()) + RandomBytes(44 * 10, 2)));
+        QVERIFY(WriteFile(notes, QByteArray("spread 20, commission 7\n").repeated(42).left(1000)));
+        QVERIFY(WriteFile(symbols, QByteArray("EURUSD\nGBPUSD\nUSDJPY\nXAUUSD\n").repeated(20)));
+        QVERIFY(WriteFile(random, RandomBytes(500, 9)));
+        const QStringList all = {history, notes, random, symbols};
+        QByteArray others;
+        for (const QString& name : all.mid(1))
+            others += ReadFile(name);
+        const QString refused = QStringLiteral(": не записан: ") + kNotHistory.arg(kBadStructure) + QLatin1Char('\n');
+        const QString otherLines = QDir::toNativeSeparators(notes) + refused + QDir::toNativeSeparators(random)
+                                   + refused + QDir::toNativeSeparators(symbols) + refused;
+
+        const Ran dryRun = RunProgram(QStringList{"--set", "Spred=20", "--dry-run"} + all);
+        QCOMPARE(dryRun.status, 1);
+        QCOMPARE(dryRun.output, QDir::toNativeSeparators(history) + QStringLiteral(": будет записан\n  Spred: 2 → 20\n")
+                                    + otherLines);
+        const Ran set = RunProgram(QStringList{"--set", "Spred=20"} + all);
+        QCOMPARE(set.status, 1);
+        QCOMPARE(set.output, QDir::toNativeSeparators(history) + QStringLiteral(": записан\n") + otherLines);
+        QCOMPARE(ReadFile(history).mid(FieldNamed("Spred").offset, 4), Int32Bytes(20));
+        QByteArray after;
+        for (const QString& name : all.mid(1))
+            after += ReadFile(name);
+        QCOMPARE(after, others);
+
+        const Ran shown = RunProgram({"--show", notes});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.output.contains(QStringLiteral("нет такого периода")), qPrintable(shown.output));
     }
 
     // A value that does not convert stops everything before any file is
@@ -463,7 +508,7 @@ private slots:
     // Every shown field of --show --json fed back through --set leaves each
     // seed of the fuzzer's corpus byte for byte as it was. A value the
     // window could not show is refused, as the window's conversions refuse
-    // it, and leaves the file as it was too.
+    // it, and a seed holding one is no history file: neither is written.
     void roundTripsTheSeedCorpus_data()
     {
         QTest::addColumn<QString>("seed");
@@ -496,9 +541,17 @@ private slots:
         }
         QCOMPARE(settings.size() + refused.size(), 2 * kShownFieldCount);
 
+        // A header the window cannot show is no history header: not written.
         const Ran set = RunProgram(settings + QStringList{file});
-        QVERIFY2(set.status == 0, qPrintable(QStringLiteral("status %1: ").arg(set.status) + set.output + set.errors));
-        QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
+        QVERIFY2(set.status == (notes.isEmpty() ? 0 : 1),
+                 qPrintable(QStringLiteral("status %1: ").arg(set.status) + set.output + set.errors));
+        if (notes.isEmpty())
+            QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
+        else
+            QVERIFY2(set.output.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(": не записан: ")
+                                           + kNotHistory.arg(QString())
+                                                 .chopped(1)),
+                     qPrintable(set.output));
         QCOMPARE(ReadFile(file), bytes);
         for (qsizetype i = 0; i < refused.size(); i += 2) {
             const Ran notSet = RunProgram({refused[i], refused[i + 1], file});

@@ -1,5 +1,5 @@
-#include "QtPrompts.h"
-#include "TestFiles.h"
+#include "editor/QtPrompts.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QDir>

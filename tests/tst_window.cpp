@@ -1,6 +1,6 @@
-#include "FieldControls.h"
-#include "LockableComboBox.h"
-#include "MainWindow.h"
+#include "editor/FieldControls.h"
+#include "editor/LockableComboBox.h"
+#include "editor/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>

@@ -5,16 +5,16 @@
 // progress and summary), and through «Сравнить с файлом...».
 // Run by scripts/screenshots.sh under Xvfb.
 
-#include "CompareDialog.h"
-#include "FieldChoiceDialog.h"
-#include "HeaderFile.h"
-#include "MainWindow.h"
-#include "Prompts.h"
-#include "QtPrompts.h"
-#include "RussianTexts.h"
-#include "SampleHeader.h"
-#include "SaveRules.h"
-#include "TestFiles.h"
+#include "editor/CompareDialog.h"
+#include "editor/FieldChoiceDialog.h"
+#include "editor/MainWindow.h"
+#include "editor/Prompts.h"
+#include "editor/QtPrompts.h"
+#include "editor/RussianTexts.h"
+#include "header/HeaderFile.h"
+#include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // A header as a real EURUSD hour file would carry it, for tests and
 // screenshots that need plausible values in every field.
 
-#include "HistoryHeader.h"
+#include "header/HistoryHeader.h"
 
 #include <QDateTime>
 

@@ -2,8 +2,8 @@
 
 // Small helpers for tests that work on real files in a temporary folder.
 
-#include "HeaderCodec.h"
-#include "SystemWords.h"
+#include "header/HeaderCodec.h"
+#include "tests/support/SystemWords.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
