@@ -199,7 +199,7 @@ int main(int argc, char* argv[])
     OnDialog<FieldChoiceDialog>(window, ok, [&](FieldChoiceDialog& dialog) {
         auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("lstFields"));
         list->topLevelItem(IndexOfControl("txtMComiss"))->setCheckState(0, Qt::Checked);
-        list->scrollToItem(list->topLevelItem(IndexOfControl("txtMComiss")));
+        list->scrollToItem(list->topLevelItem(IndexOfControl("txtMComiss")), QAbstractItemView::PositionAtCenter);
         ok = Save(dialog, out.filePath(QStringLiteral("apply-fields.png"))) && ok;
         dialog.accept();
         OnBox(window, ok, [&](QMessageBox& box) {
@@ -223,7 +223,7 @@ int main(int argc, char* argv[])
     auto* summary = new QTimer(&window);
     QObject::connect(summary, &QTimer::timeout, &window, [&, summary] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->text().startsWith(QStringLiteral("Изменения применены")))
+        if (!box || !box->text().startsWith(QStringLiteral("Записано:")))
             return;
         summary->stop();
         ShowDetails(*box);
