@@ -2,6 +2,7 @@
 
 #include "app/Console.h"
 
+#include "fields/FieldNames.h"
 #include "fields/ScriptForm.h"
 #include "fields/ShownFields.h"
 #include "header/HeaderLayout.h"
@@ -170,7 +171,7 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
         if (equals <= 0)
             return R::Failure(QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «%1»").arg(setting));
         const QString name = setting.left(equals);
-        const auto field = ScriptFieldIndex(name);
+        const auto field = FieldByName(name);
         if (!field)
             return R::Failure(field.error().description);
         for (const FieldSetting& earlier : settings)

@@ -2,6 +2,7 @@
 #include "app/ScriptCommands.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
+#include "fields/HistoryCheck.h"
 #include "fields/ScriptForm.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -16,7 +17,7 @@ namespace {
 // A field's value in a --dry-run line: texts quoted, since their spaces count.
 QString ValueText(const HistoryHeader& header, int field)
 {
-    const ScriptValue value = ScriptValueOf(header, field);
+    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
     QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
     if (!value.entry.isEmpty())
         text += QLatin1Char(' ') + value.entry;
@@ -41,6 +42,8 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     const auto read = ReadHeaderFile(path);
     if (!read)
         return notWritten(read.error());
+    if (const std::optional<QString> refused = NotHistoryHeader(read.value()))
+        return notWritten({FileFailure::Refused, *refused});
     HistoryHeader after = read.value();
     ApplySettings(settings, after);
     const std::vector<int> edited = EditedFields(read.value(), after);
@@ -78,7 +81,7 @@ int RunSet(const ScriptCommand& command)
                 HistoryHeader header = DecodeHeader(bytes);
                 ApplySettings(command.settings, header);
                 bytes = EncodeHeader(header);
-            });
+            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); });
             outcome = {done.kind, OutcomeText(done)};
         }
         if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)

@@ -48,9 +48,28 @@ QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>&
     return lines.join(QLatin1Char('\n'));
 }
 
-bool Applied(const FileOutcome& outcome)
+// The summary's headline: after a cancel, how far the apply went; else what
+// became of the files, the ones written and the ones that held the values
+// apart.
+QString Headline(const std::vector<FileOutcome>& outcomes)
 {
-    return outcome.kind == FileOutcome::Written || outcome.kind == FileOutcome::AlreadyHeld;
+    const auto count = [&](FileOutcome::Kind kind) {
+        return int(std::count_if(outcomes.begin(), outcomes.end(), [&](const FileOutcome& o) { return o.kind == kind; }));
+    };
+    const int written = count(FileOutcome::Written);
+    if (count(FileOutcome::Cancelled) > 0)
+        return QStringLiteral("Применение отменено: записано %1 из %2.").arg(written).arg(outcomes.size());
+    return QStringLiteral("Записано: %1, уже содержали эти значения: %2, не записано: %3.")
+        .arg(written)
+        .arg(count(FileOutcome::AlreadyHeld))
+        .arg(count(FileOutcome::NotWritten));
+}
+
+bool AllApplied(const std::vector<FileOutcome>& outcomes)
+{
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) {
+        return o.kind == FileOutcome::Written || o.kind == FileOutcome::AlreadyHeld;
+    });
 }
 
 }  // namespace
@@ -58,14 +77,11 @@ bool Applied(const FileOutcome& outcome)
 ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
                             const FieldValues& values, const QString& target)
 {
-    const QStringList chosen = prompts.ChooseFiles(QStringLiteral("Выберите файлы, к которым применить изменения"),
-                                                   QFileInfo(target).absolutePath());
-    if (chosen.isEmpty())
-        return {};
-
+    // The fields first: a value that does not convert, or no edit at all,
+    // is told before the user chooses any file.
     HistoryHeader collected = header;
     if (const FieldStatus status = CollectFields(values, collected); !status) {
-        prompts.Inform(QStringLiteral("При сохранении произошла ошибка: ") + status.error().description, {});
+        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + status.error().description, {});
         return {status.error().field, std::nullopt};
     }
     const std::vector<int> edited = EditedFields(header, collected);
@@ -73,6 +89,11 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
         prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не изменено: применять нечего."), {});
         return {};
     }
+
+    const QStringList chosen = prompts.ChooseFiles(QStringLiteral("Выберите файлы, к которым применить изменения"),
+                                                   QFileInfo(target).absolutePath());
+    if (chosen.isEmpty())
+        return {};
 
     const QStringList files = DistinctFiles(chosen);
     const int count = int(files.size());
@@ -85,9 +106,7 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
         outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(edited), *progress);
     }
 
-    const int applied = int(std::count_if(outcomes.begin(), outcomes.end(), Applied));
-    prompts.Report(applied == count ? Prompts::Icon::Information : Prompts::Icon::Warning,
-                   QStringLiteral("Изменения применены к файлам: %1 из %2.").arg(applied).arg(count),
+    prompts.Report(AllApplied(outcomes) ? Prompts::Icon::Information : Prompts::Icon::Warning, Headline(outcomes),
                    SummaryDetails(files, outcomes));
 
     ApplyEnd end;

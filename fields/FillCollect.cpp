@@ -52,36 +52,49 @@ FieldError Failure(int index, const QString& what, bool badStructure = false)
 
 using FillResult = Result<FieldValue, FieldError>;
 
-FillResult FillList(int index, std::int32_t stored, int entryCount)
+// Why no control can show the field's stored value, or nothing. Only lists,
+// periods and dates have stored values outside what a control holds; the
+// check converts nothing, so a batch can afford it for every file.
+std::optional<FieldError> FillFault(const H& header, int index)
 {
-    if (stored < -1 || stored >= entryCount)
-        return FillResult::Failure(Failure(index, QStringLiteral("%1 — нет такого пункта").arg(stored)));
-    return FillResult::Success(int(stored));
+    const ShownField& f = kShownFields[index];
+    switch (f.kind) {
+    case ValueKind::List: {
+        const std::int32_t stored = IntOf(header, f);
+        if (stored < -1 || stored >= std::int32_t(f.entries.size()))
+            return Failure(index, QStringLiteral("%1 — нет такого пункта").arg(stored));
+        return std::nullopt;
+    }
+    case ValueKind::Period: {
+        const std::int32_t minutes = IntOf(header, f);
+        if (!PeriodPosition(minutes))
+            return Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), true);
+        return std::nullopt;
+    }
+    case ValueKind::Date: {
+        const std::int32_t seconds = IntOf(header, f);
+        if (seconds < 0)
+            return Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(Epoch())));
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
 }
 
 // The value filling shows for one field, or why it cannot be shown.
 FillResult FillOne(const H& header, int index, NumberForm form = NumberForm::User)
 {
+    if (std::optional<FieldError> fault = FillFault(header, index))
+        return FillResult::Failure(std::move(*fault));
     const ShownField& f = kShownFields[index];
     switch (f.kind) {
     case ValueKind::Integer: return FillResult::Success(IntegerText(IntOf(header, f), form));
     case ValueKind::Real: return FillResult::Success(RealText(RealOf(header, f), form));
     case ValueKind::Lot: return FillResult::Success(LotText(IntOf(header, f), form));
     case ValueKind::Text: return FillResult::Success(DecodeText(BytesOf(header, f)));
-    case ValueKind::List: return FillList(index, IntOf(header, f), int(f.entries.size()));
-    case ValueKind::Period: {
-        const std::int32_t minutes = IntOf(header, f);
-        const std::optional<int> position = PeriodPosition(minutes);
-        if (!position)
-            return FillResult::Failure(Failure(index, QStringLiteral("%1 — нет такого периода").arg(minutes), true));
-        return FillResult::Success(*position);
-    }
-    case ValueKind::Date: {
-        const std::int32_t seconds = IntOf(header, f);
-        if (seconds < 0)
-            return FillResult::Failure(Failure(index, QStringLiteral("%1 — раньше %2").arg(seconds).arg(DateText(Epoch()))));
-        return FillResult::Success(Epoch().addSecs(seconds));
-    }
+    case ValueKind::List: return FillResult::Success(int(IntOf(header, f)));
+    case ValueKind::Period: return FillResult::Success(*PeriodPosition(IntOf(header, f)));
+    case ValueKind::Date: return FillResult::Success(Epoch().addSecs(IntOf(header, f)));
     }
     return FillResult::Failure(Failure(index, QString()));
 }
@@ -217,6 +230,14 @@ FieldStatus FillFields(const HistoryHeader& header, FieldValues& values)
     }
     values = std::move(filled);
     return FieldStatus::Success({});
+}
+
+std::optional<FieldError> ShowFault(const HistoryHeader& header)
+{
+    for (int i = 0; i < kShownFieldCount; ++i)
+        if (std::optional<FieldError> fault = FillFault(header, i))
+            return fault;
+    return std::nullopt;
 }
 
 Result<FieldValue, FieldError> FillField(const HistoryHeader& header, int index, NumberForm form)

@@ -24,6 +24,10 @@ using FieldStatus = Result<Done, FieldError>;
 // or, if any field cannot be shown, leaves `values` exactly as it was.
 FieldStatus FillFields(const HistoryHeader& header, FieldValues& values);
 
+// Why FillFields would fail on `header`, or nothing: the first shown field
+// no control can show. Nothing is converted.
+std::optional<FieldError> ShowFault(const HistoryHeader& header);
+
 // Stores the converted `values` in the shown fields of `header`; the opaque
 // fields are never touched. A value that is exactly what filling `header`
 // shows keeps that field's stored bytes, so an unedited save changes nothing.

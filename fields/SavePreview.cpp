@@ -54,6 +54,7 @@ QString DescribeSave(const Result<HistoryHeader, FileFailure>& inFile, const His
         case FileFailure::NotRegularFile:
         case FileFailure::Busy:
         case FileFailure::InexactName:
+        case FileFailure::Refused:
         case FileFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);

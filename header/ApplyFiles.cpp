@@ -14,13 +14,14 @@
 
 namespace korvane {
 
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask)
+FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                        const HeaderGuard& guard)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    });
+    }, guard);
 }
 
 std::optional<FileFailure> NotToBeWritten(const QString& path)
@@ -30,7 +31,8 @@ std::optional<FileFailure> NotToBeWritten(const QString& path)
     return std::nullopt;
 }
 
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                        const HeaderGuard& guard)
 {
     if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
@@ -38,7 +40,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    });
+    }, guard);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error()};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};

@@ -22,8 +22,10 @@ struct FileOutcome {
 // Copies the masked bytes of `values` into bytes 0-383 of the existing file
 // at `path`, with the same locked read and durable write as a save; every
 // other byte of the file stays as it was. A file that already holds those
-// bytes is not written. A folder, FIFO or device is never opened for writing.
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask);
+// bytes is not written, nor one whose header `guard` refuses. A folder, FIFO
+// or device is never opened for writing.
+FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                        const HeaderGuard& guard);
 
 // Why the name is never to be opened for writing at all (a folder, FIFO or
 // device: the update refuses them too, but only once it has opened them),
@@ -32,7 +34,8 @@ std::optional<FileFailure> NotToBeWritten(const QString& path);
 
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change);
+FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                        const HeaderGuard& guard);
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);

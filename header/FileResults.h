@@ -4,9 +4,13 @@
 // calls (FileSystem.h) up to their callers (HeaderFile.h).
 
 #include "header/FileIdentity.h"
+#include "header/HistoryHeader.h"
 #include "header/Result.h"
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -22,6 +26,7 @@ struct FileFailure {
         Busy,               // another program kept the header locked too long
         InexactName,        // the name cannot be handed to the system as it was given
         NotAsConfirmed,     // the name now means another file, or none, than the save's confirmation saw
+        Refused,            // a batch's guard would not have the header overwritten
         WrittenThenFailed,  // the header is durable; closing the file or syncing its folder failed
         SystemError,        // any other refusal, in the system's words; a failed save says what is left
     } kind = SystemError;
@@ -39,5 +44,10 @@ struct SeenFile {
 
 // What an update did to a file whose header it could read.
 enum class Update { Written, AlreadyHeld };
+
+// Why the header a batch read under the lock, right before its write, must
+// not be overwritten, or nothing. Decided above this layer, where the fields
+// are known; the file layer only asks.
+using HeaderGuard = std::function<std::optional<QString>(const HeaderBytes&)>;
 
 }  // namespace korvane

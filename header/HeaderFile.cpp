@@ -281,7 +281,8 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change)
+Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                         const HeaderGuard& guard)
 {
     using R = Result<Update, FileFailure>;
     std::unique_ptr<File> file;
@@ -292,6 +293,9 @@ Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(
             return FileFailure{FileFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
         std::copy(found.begin(), found.end(), bytes.begin());
+        if (guard)
+            if (std::optional<QString> refused = guard(bytes))
+                return FileFailure{FileFailure::Refused, *refused};
         change(bytes);
         if (Bytes(bytes) != found)
             toWrite = Bytes(bytes);
@@ -320,12 +324,13 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change)
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change);
+    return fs::UpdateHeader(*place.value(), change, guard);
 }
 
 }  // namespace korvane

@@ -33,7 +33,9 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // undo rules as WriteHeaderFile, only when they now differ. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
 // Never creates a file. A failure that happened while writing comes back as
-// FileFailure::SystemError with the save's description.
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change);
+// FileFailure::SystemError with the save's description; a header `guard`
+// refuses, as FileFailure::Refused with its reason, before `change` sees it.
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                             const HeaderGuard& guard);
 
 }  // namespace korvane

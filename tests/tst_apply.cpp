@@ -63,9 +63,12 @@ QString Question(int fields, int files)
         .arg(files);
 }
 
-QString Summary(int applied, int files)
+QString Summary(int written, int held, int failed)
 {
-    return QStringLiteral("Изменения применены к файлам: %1 из %2.").arg(applied).arg(files);
+    return QStringLiteral("Записано: %1, уже содержали эти значения: %2, не записано: %3.")
+        .arg(written)
+        .arg(held)
+        .arg(failed);
 }
 
 QString Line(const QString& file, const QString& outcome)
@@ -176,7 +179,8 @@ private slots:
     }
 
     // Cancelled dialog, nothing edited, a field that does not convert: no
-    // question, and no file touched.
+    // question, and no file touched; what the fields say comes before the
+    // file dialog.
     void endsBeforeTheQuestion_data()
     {
         QTest::addColumn<bool>("cancel");
@@ -187,7 +191,7 @@ private slots:
         QTest::newRow("nothing edited") << false << "" << kNothingEdited << true;
         QTest::newRow("bars typed back as they were") << false << "6172" << kNothingEdited << true;
         QTest::newRow("a field that does not convert")
-            << false << "abc" << QStringLiteral("При сохранении произошла ошибка: «Баров»: «abc» — не число") << false;
+            << false << "abc" << QStringLiteral("При применении произошла ошибка: «Баров»: «abc» — не число") << false;
     }
     void endsBeforeTheQuestion()
     {
@@ -202,10 +206,12 @@ private slots:
         if (!bars.isEmpty())
             child<QLineEdit>("txtMBars")->setText(bars);
 
-        m_prompts.fileLists.push_back(cancel ? QStringList() : QStringList{own, other});
+        if (cancel)
+            m_prompts.fileLists.push_back(QStringList());
         action("mnuFApply")->trigger();
-        QCOMPARE(m_prompts.fileListTitles, QStringList{kDialogTitle});
-        QCOMPARE(m_prompts.fileListFolders, QStringList{QFileInfo(own).absolutePath()});
+        QCOMPARE(m_prompts.fileListTitles, cancel ? QStringList{kDialogTitle} : QStringList());
+        if (cancel)
+            QCOMPARE(m_prompts.fileListFolders, QStringList{QFileInfo(own).absolutePath()});
         QVERIFY(m_prompts.questions.isEmpty());
         QCOMPARE(m_prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty())
@@ -222,11 +228,11 @@ private slots:
     {
         const QString own = openAndEdit();
         const HistoryHeader gbp = OwnHeader("GBPUSD", 240, 120, 0x11);
-        HistoryHeader jpy = OwnHeader("USDJPY", 7, 3, 0x22);  // a period the list lacks
-        jpy.FromDate = -1;                                    // and a date before 1970
+        HistoryHeader jpy = OwnHeader("USDJPY", 30, 3, 0x22);
+        jpy.FromDate = 0;  // the first date the window shows
         const HistoryHeader held = Edited(OwnHeader("XAUUSD", 1440, 0, 0x33));
         const QString gbpFile = file(QStringLiteral("GBPUSD240.hst"), gbp, 120 * 44, 2);
-        const QString jpyFile = file(QStringLiteral("USDJPY7.hst"), jpy, 3 * 44, 3);
+        const QString jpyFile = file(QStringLiteral("USDJPY30.hst"), jpy, 3 * 44, 3);
         const QString heldFile = file(QStringLiteral("XAUUSD1440.hst"), held);
         const QByteArray gbpBars = ReadFile(gbpFile).mid(384);
         const QByteArray jpyBars = ReadFile(jpyFile).mid(384);
@@ -239,7 +245,7 @@ private slots:
         QCOMPARE(m_prompts.progressTexts, QStringList{QStringLiteral("Применение изменений...")});
         QCOMPARE(m_prompts.progressTotals, std::vector<int>{3});
         QCOMPARE(m_prompts.progressDone->load(), 3);
-        QCOMPARE(m_prompts.messages, QStringList{Summary(3, 3)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 1, 0)});
         QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Information));
         QCOMPARE(m_prompts.messageDetails.back(), QStringList({Line(gbpFile, "записан"), Line(jpyFile, "записан"),
                                                                Line(heldFile, "уже содержал эти значения")})
@@ -251,6 +257,29 @@ private slots:
         // The window's own file was not chosen: neither it nor Header changed.
         QCOMPARE(ReadFile(own).first(384), Encoded(sample::EurUsdHour()));
         QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+    }
+
+    // Ctrl+A in a folder of history files and others: a text and 500 random
+    // bytes keep every byte, each with the reason Open would give.
+    void writesOnlyHistoryFiles()
+    {
+        openAndEdit();
+        const QString history = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 2, 1), 88);
+        const QString notes = path(QStringLiteral("notes.txt"));
+        const QString random = path(QStringLiteral("random.bin"));
+        QVERIFY(WriteFile(notes, QByteArray("spread 20, commission 7\n").repeated(42).left(1000)));
+        QVERIFY(WriteFile(random, RandomBytes(500, 4)));
+        const QByteArray others = ReadFile(notes) + ReadFile(random);
+        const QByteArray bars = ReadFile(history).mid(384);
+
+        apply({notes, history, random});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 0, 2)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        const QString refused = QStringLiteral("не записан: это не заголовок файла истории (Некорректная структура файла.)");
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(notes, refused), Line(history, "записан"), Line(random, refused)}).join('\n'));
+        QCOMPARE(ReadFile(notes) + ReadFile(random), others);
+        QCOMPARE(ReadFile(history), Encoded(Edited(OwnHeader("GBPUSD", 60, 2, 1))) + bars);
     }
 
     void answeredNoWritesNothing()
@@ -281,7 +310,7 @@ private slots:
 
         apply({first, shortFile, missing, folder, last});
         QCOMPARE(m_prompts.questions, QStringList{Question(4, 5)});
-        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 5)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 0, 3)});
         QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
         QCOMPARE(m_prompts.messageDetails.back(),
                  QStringList({Line(first, "записан"), Line(shortFile, "не записан: " + TooShortText()),
@@ -307,7 +336,7 @@ private slots:
         }
         m_prompts.cancelAfter = 1;
         apply(files);
-        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 3)});
+        QCOMPARE(m_prompts.messages, QStringList{QStringLiteral("Применение отменено: записано 1 из 3.")});
         QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
         QCOMPARE(m_prompts.messageDetails.back(),
                  QStringList({Line(files[0], "записан"), Line(files[1], "не обработан: отменено"),
@@ -334,13 +363,12 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
         const QByteArray bars = ReadFile(own).mid(384);
         apply({other, chosen});
-        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 2)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 0, 0)});
         const HistoryHeader expected = Edited(sample::EurUsdHour());
         QCOMPARE(ReadFile(own), Encoded(expected) + bars);
         QCOMPARE(Encoded(m_window->Header()), Encoded(expected));
 
         // Now nothing differs from Header.
-        m_prompts.fileLists.push_back({other});
         action("mnuFApply")->trigger();
         QCOMPARE(m_prompts.messages.last(), kNothingEdited);
     }
@@ -424,7 +452,7 @@ private slots:
 
         apply({before, bad, after});
         plain.reset();
-        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 0, 1)});
         QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
         QCOMPARE(m_prompts.messageDetails.back(),
                  QStringList({Line(before, "записан"), Line(bad, "не записан: " + reason), Line(after, "записан")})
@@ -466,7 +494,7 @@ private slots:
         QVERIFY(tried);
         QVERIFY(m_window->isVisible());
         QVERIFY(!m_window->menuBar()->activeAction());
-        QCOMPARE(m_prompts.messages, QStringList{Summary(0, 1)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(0, 0, 1)});
 
         // Afterwards the same input reaches the window again.
         m_prompts.files.push_back(std::nullopt);
@@ -506,7 +534,7 @@ private slots:
         apply({before, held, after});
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(30000));
-        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 3)});
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 0, 1)});
         const QStringList lines = m_prompts.messageDetails.back().split('\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], Line(before, "записан"));
@@ -595,12 +623,12 @@ private slots:
             QVERIFY(box);
             checked = true;
             QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
-            QCOMPARE(box->text(), Summary(1, 2));
+            QCOMPARE(box->text(), Summary(1, 0, 1));
             QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
             QCOMPARE(box->detailedText(), QStringLiteral("a: записан"));
             box->button(QMessageBox::Ok)->click();
         });
-        prompts.Report(warning ? Icon::Warning : Icon::Information, Summary(1, 2), QStringLiteral("a: записан"));
+        prompts.Report(warning ? Icon::Warning : Icon::Information, Summary(1, 0, 1), QStringLiteral("a: записан"));
         QVERIFY(checked);
     }
 };

@@ -3,6 +3,7 @@
 
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
+#include "fields/HistoryCheck.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
@@ -43,6 +44,9 @@ HistoryHeader Loaded()
     sample::SetText(h.CurrBase, "USD         ");  // padded with spaces, as a save pads
     return h;
 }
+
+// The batch's own guard: only history files are written.
+const HeaderGuard kHistoryOnly = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
 
 QString Number(double value, int digits)
 {
@@ -147,7 +151,7 @@ private slots:
         const Own files[] = {
             {"EURUSD60.hst", "EURUSD", 60, 6172, sample::Seconds(2005, 1, 3), 6172 * 44},
             {"GBPUSD1440.hst", "GBPUSD", 1440, 250, sample::Seconds(2010, 5, 1), 250 * 44},
-            {"USDJPY7.hst", "USDJPY", 7, 3, -86400, 3 * 44},  // a period the list lacks, a negative date
+            {"USDJPY43200.hst", "USDJPY", 43200, 3, 0, 3 * 44},  // the list's last period, the first date
             {"XAUUSD5.hst", "XAUUSD", 5, 0, 0, 0},            // the header alone
         };
         HistoryHeader edited = sample::EurUsdHour();
@@ -174,7 +178,7 @@ private slots:
             const QByteArray bars = RandomBytes(own.barBytes, ++seed);
             QVERIFY(WriteFile(path(own.name), head + bars));
 
-            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask);
+            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask, kHistoryOnly);
             QCOMPARE(outcome.kind, FileOutcome::Written);
             const QByteArray after = ReadFile(path(own.name));
             QCOMPARE(after.size(), head.size() + bars.size());
@@ -190,9 +194,64 @@ private slots:
             QCOMPARE(after.left(384), Encoded(expected));
 
             // Applied again: nothing left to write.
-            QCOMPARE(ApplyToFile(path(own.name), values, mask).kind, FileOutcome::AlreadyHeld);
+            QCOMPARE(ApplyToFile(path(own.name), values, mask, kHistoryOnly).kind, FileOutcome::AlreadyHeld);
             QCOMPARE(ReadFile(path(own.name)), after);
         }
+    }
+
+    // Only a header the window can show is written: files beside the history
+    // files (notes, a symbol list, bytes of any kind) keep every byte.
+    void writesOnlyHistoryFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("cause");  // what Open would say; empty: written
+        const auto header = [](auto change) {
+            HistoryHeader h = sample::EurUsdHour();
+            change(h);
+            return Encoded(h) + RandomBytes(44 * 3, 8);
+        };
+        const QString badStructure = kBadStructure;
+        QTest::newRow("text") << QByteArray("spread 20, commission 7\n").repeated(42).left(1000)
+                              << badStructure;
+        QTest::newRow("random bytes") << RandomBytes(500, 7) << badStructure;
+        QTest::newRow("zeros") << QByteArray(384 + 44, '\0') << badStructure;
+        QTest::newRow("a period the list lacks") << header([](HistoryHeader& h) { h.Period = 7; }) << badStructure;
+        QTest::newRow("a date before 1970") << header([](HistoryHeader& h) { h.FromDate = -86400; })
+                                            << QStringLiteral("«Дата с»: -86400 — раньше 01.01.1970 00:00:00");
+        QTest::newRow("a list entry past the last") << header([](HistoryHeader& h) { h.ComissType = 3; })
+                                                    << QStringLiteral("«Тип комиссии»: 3 — нет такого пункта");
+        QTest::newRow("a history file") << header([](HistoryHeader&) {}) << QString();
+        QTest::newRow("the header alone") << Encoded(sample::EurUsdHour()) << QString();
+        QTest::newRow("the list's last period, the first date, no entry chosen")
+            << header([](HistoryHeader& h) {
+                   h.Period = 43200;
+                   h.FromDate = 0;
+                   h.ComissType = -1;
+               })
+            << QString();
+    }
+    void writesOnlyHistoryFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        const QString name = path(QStringLiteral("only-history.bin"));
+        QVERIFY(WriteFile(name, content));
+        HistoryHeader edited = sample::EurUsdHour();
+        edited.Spred = 20;
+        const std::vector<int> spread = {Control("txtMSpred")};
+        const HeaderMask mask = FieldMask(spread);
+        const FileOutcome outcome = ApplyToFile(name, EncodeHeader(edited), mask, kHistoryOnly);
+        if (cause.isEmpty()) {
+            QCOMPARE(outcome.kind, FileOutcome::Written);
+            QByteArray expected = content;
+            for (std::size_t i = 0; i < mask.size(); ++i)
+                if (mask[i])
+                    expected[qsizetype(i)] = char(EncodeHeader(edited)[i]);
+            QCOMPARE(ReadFile(name), expected);
+            return;
+        }
+        QCOMPARE(OutcomeText(outcome), QStringLiteral("не записан: это не заголовок файла истории (%1)").arg(cause));
+        QCOMPARE(ReadFile(name), content);
     }
 
     void skipsWhatHasNoHeaderToChange_data()
@@ -220,7 +279,7 @@ private slots:
         values.fill(0x11);
         HeaderMask mask{};
         mask.fill(true);
-        const FileOutcome outcome = ApplyToFile(name, values, mask);
+        const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly);
         QCOMPARE(outcome.kind, FileOutcome::NotWritten);
         QCOMPARE(int(outcome.failure.kind), kind);
         QVERIFY(!QFileInfo::exists(path("missing.hst")));
@@ -243,7 +302,7 @@ private slots:
         HeaderMask mask{};
         mask.fill(true);
         for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask).failure.kind, FileFailure::NotRegularFile);
+            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly).failure.kind, FileFailure::NotRegularFile);
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;

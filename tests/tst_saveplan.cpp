@@ -364,7 +364,7 @@ private slots:
         const auto updated = UpdateHeader(place, [&](HeaderBytes& bytes) {
             if (changes)
                 bytes[7] = std::uint8_t(bytes[7] + 1);
-        });
+        }, {});
         QByteArray expected = before;
         if (changes && outcome >= 0)
             expected[7] = char(expected[7] + 1);

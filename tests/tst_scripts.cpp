@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "fields/FillCollect.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
@@ -64,6 +65,9 @@ bool CodePageIsCyrillic()
     return true;
 #endif
 }
+
+// A file whose header the window cannot show, as --set reports it.
+const QString kNotHistory = QStringLiteral("это не заголовок файла истории (%1)");
 
 const layout::Field& FieldNamed(const QString& name)
 {
@@ -175,7 +179,12 @@ private slots:
         QTest::newRow("real of 17 digits") << "Point" << RealBytes(0.1 + 0.2) << "0.30000000000000004"
                                            << "0.30000000000000004" << "";
         QTest::newRow("negative zero") << "Point" << RealBytes(-0.0) << "-0.0" << "-0.0" << "";
+        QTest::newRow("whole real in digits") << "Contract" << RealBytes(1e5) << "100000" << "1e+05" << "";
+        QTest::newRow("negative whole real") << "SwapLong" << RealBytes(-300) << "-300" << "-300" << "";
+        QTest::newRow("whole real of 10^15") << "TickPrice" << RealBytes(1e15) << "1000000000000000" << "1e+15" << "";
+        QTest::newRow("whole real past 10^15") << "Contract" << RealBytes(1e16) << "1e+16" << "1e+16" << "";
         QTest::newRow("real in exponent form") << "Contract" << RealBytes(1e21) << "1e+21" << "1e+21" << "";
+        QTest::newRow("whole lots in digits") << "MaxLot" << Int32Bytes(10000000) << "100000" << "1e+05" << "";
         QTest::newRow("lot") << "MinLot" << Int32Bytes(10) << "0.1" << "0.1" << "";
         QTest::newRow("lowest lot") << "MaxLot" << Int32Bytes(Limits::min()) << "-21474836.48" << "-21474836.48"
                                     << "";
@@ -307,15 +316,27 @@ private slots:
                                                     << "«Символ»: «EURUSDGBPJPY1» — длиннее 12 знаков";
         QTest::newRow("character the code page lacks") << "Symbol=EUR€≠" << QByteArray()
                                                        << "«Символ»: «EUR€≠» — знака «≠» нет в кодовой странице";
-        QTest::newRow("period the list lacks") << "Period=2" << QByteArray() << "«Период»: «2» — нет такого периода";
-        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray() << "«Модель»: «3» — нет такого пункта";
+        QTest::newRow("period the list lacks")
+            << "Period=2" << QByteArray()
+            << "«Период»: «2» — нет такого периода; есть 1 «M1», 5 «M5», 15 «M15», 30 «M30», 60 «H1», 240 «H4», "
+               "1440 «D1», 10080 «W1», 43200 «MN1»";
+        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray()
+                                             << "«Модель»: «3» — нет такого пункта; есть 0 «Все тики», "
+                                                "1 «Контрольные точки», 2 «По ценам открытия»";
+        QTest::newRow("list entry by a wrong text") << "ComissType=Lots" << QByteArray()
+                                                    << "«Тип комиссии»: «Lots» — нет такого пункта; есть 0 «Money», "
+                                                       "1 «Pips», 2 «Percent»";
         QTest::newRow("date after 2038") << "ToDate=2038-01-19T03:14:08" << QByteArray()
                                          << "«Дата по»: позже 19.01.2038 03:14:07";
         QTest::newRow("date before 1970") << "FromDate=1969-12-31T23:59:59" << QByteArray()
                                           << "«Дата с»: раньше 01.01.1970 00:00:00";
         QTest::newRow("date in the window's form") << "FromDate=20.12.2005 00:00:00" << QByteArray()
                                                    << "«Дата с»: «20.12.2005 00:00:00» — не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС";
-        QTest::newRow("unknown field") << "Spread=2" << QByteArray() << "нет поля «Spread»";
+        QTest::newRow("whole real in digits past the typing limit")
+            << "Contract=1000000000000000" << RealBytes(1e15) << "";
+        QTest::newRow("by alias") << "Spread=7" << Int32Bytes(7) << "";
+        QTest::newRow("by label") << "плечо=500" << Int32Bytes(500) << "";
+        QTest::newRow("unknown field") << "Sprad=2" << QByteArray() << "нет поля «Sprad»; может быть, «Spred»?";
         QTest::newRow("opaque field") << "opaquetail=00" << QByteArray() << "поле «OpaqueTail» не изменяется";
         QTest::newRow("no value") << "Spred" << QByteArray() << "после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «Spred»";
     }
@@ -345,9 +366,9 @@ private slots:
     }
 
     // The named fields into files that differ in everything else: each keeps
-    // the rest of its header and its bars, one the window could not show
-    // (a period the list lacks, a negative date) too; a file that fails is
-    // reported in its place and the others are written.
+    // the rest of its header and its bars; a file that fails, or whose
+    // header the window could not show (a period the list lacks, a negative
+    // date), is reported in its place and the others are written.
     void setsNamedFieldsOnly()
     {
         QTemporaryDir dir;
@@ -372,11 +393,11 @@ private slots:
                                    + files);
         QCOMPARE(set.status, 1);
         QCOMPARE(set.errors, QString());
-        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: записан\n%3: не записан: %4\n%5: записан\n")
+        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: не записан: %3\n%4: не записан: %5\n%6: записан\n")
                                  .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1]),
-                                      QDir::toNativeSeparators(files[2]), TooShortText(),
-                                      QDir::toNativeSeparators(files[3])));
-        for (int i : {0, 1, 3}) {
+                                      kNotHistory.arg(kBadStructure), QDir::toNativeSeparators(files[2]),
+                                      TooShortText(), QDir::toNativeSeparators(files[3])));
+        for (int i : {0, 3}) {
             const QByteArray after = ReadFile(files[i]);
             QCOMPARE(after.size(), before[i].size());
             QCOMPARE(after.mid(384), before[i].mid(384));
@@ -385,14 +406,55 @@ private slots:
             QCOMPARE(after.mid(FieldNamed("ComissType").offset, 4), Int32Bytes(1));
             QCOMPARE(after.mid(FieldNamed("Comiss").offset, 8), RealBytes(0.5));
         }
+        QCOMPARE(ReadFile(files[1]), before[1]);
         QCOMPARE(ReadFile(files[2]), before[2]);
 
         // Again: nothing to write, and the same file under two names once.
         const QString again = dir.path() + QStringLiteral("/./") + QFileInfo(files[0]).fileName();
-        const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[1]});
+        const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[3]});
         QCOMPARE(repeated.status, 0);
         QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: уже содержал эти значения\n")
-                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[1])));
+                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[3])));
+    }
+
+    // A glob a little too wide: the files beside the history files (notes,
+    // a symbol list, random bytes) are named and left alone, with the reason
+    // Open gives, by --set and --dry-run alike; --show still shows them.
+    void setsOnlyHistoryFilesOfAFolder()
+    {
+        QTemporaryDir dir;
+        const QString history = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+        const QString symbols = dir.filePath(QStringLiteral("symbols.txt"));
+        const QString random = dir.filePath(QStringLiteral("random.bin"));
+        QVERIFY(WriteFile(history, Encoded(sample::EurUsdHour()) + RandomBytes(44 * 10, 2)));
+        QVERIFY(WriteFile(notes, QByteArray("spread 20, commission 7\n").repeated(42).left(1000)));
+        QVERIFY(WriteFile(symbols, QByteArray("EURUSD\nGBPUSD\nUSDJPY\nXAUUSD\n").repeated(20)));
+        QVERIFY(WriteFile(random, RandomBytes(500, 9)));
+        const QStringList all = {history, notes, random, symbols};
+        QByteArray others;
+        for (const QString& name : all.mid(1))
+            others += ReadFile(name);
+        const QString refused = QStringLiteral(": не записан: ") + kNotHistory.arg(kBadStructure) + QLatin1Char('\n');
+        const QString otherLines = QDir::toNativeSeparators(notes) + refused + QDir::toNativeSeparators(random)
+                                   + refused + QDir::toNativeSeparators(symbols) + refused;
+
+        const Ran dryRun = RunProgram(QStringList{"--set", "Spred=20", "--dry-run"} + all);
+        QCOMPARE(dryRun.status, 1);
+        QCOMPARE(dryRun.output, QDir::toNativeSeparators(history) + QStringLiteral(": будет записан\n  Spred: 2 → 20\n")
+                                    + otherLines);
+        const Ran set = RunProgram(QStringList{"--set", "Spred=20"} + all);
+        QCOMPARE(set.status, 1);
+        QCOMPARE(set.output, QDir::toNativeSeparators(history) + QStringLiteral(": записан\n") + otherLines);
+        QCOMPARE(ReadFile(history).mid(FieldNamed("Spred").offset, 4), Int32Bytes(20));
+        QByteArray after;
+        for (const QString& name : all.mid(1))
+            after += ReadFile(name);
+        QCOMPARE(after, others);
+
+        const Ran shown = RunProgram({"--show", notes});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.output.contains(QStringLiteral("нет такого периода")), qPrintable(shown.output));
     }
 
     // A value that does not convert stops everything before any file is
@@ -449,9 +511,9 @@ private slots:
         QVERIFY2(shown.output.contains(russian ? QStringLiteral("Symbol         ЕВРО\r\n")
                                                : QStringLiteral("Symbol         EURO\r\n")),
                  qPrintable(shown.output));
-        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символ=1"), QDir::toNativeSeparators(file)});
+        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символы=1"), QDir::toNativeSeparators(file)});
         QCOMPARE(misused.status, 2);
-        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символ»\r\n")), qPrintable(misused.errors));
+        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символы»; может быть, «Символ»?\r\n")), qPrintable(misused.errors));
         const Ran set = cmd({QStringLiteral("--set"), QStringLiteral("Spred=20"), QDir::toNativeSeparators(file)});
         QCOMPARE(set.status, 0);
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
@@ -463,7 +525,7 @@ private slots:
     // Every shown field of --show --json fed back through --set leaves each
     // seed of the fuzzer's corpus byte for byte as it was. A value the
     // window could not show is refused, as the window's conversions refuse
-    // it, and leaves the file as it was too.
+    // it, and a seed holding one is no history file: neither is written.
     void roundTripsTheSeedCorpus_data()
     {
         QTest::addColumn<QString>("seed");
@@ -496,9 +558,17 @@ private slots:
         }
         QCOMPARE(settings.size() + refused.size(), 2 * kShownFieldCount);
 
+        // A header the window cannot show is no history header: not written.
         const Ran set = RunProgram(settings + QStringList{file});
-        QVERIFY2(set.status == 0, qPrintable(QStringLiteral("status %1: ").arg(set.status) + set.output + set.errors));
-        QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
+        QVERIFY2(set.status == (notes.isEmpty() ? 0 : 1),
+                 qPrintable(QStringLiteral("status %1: ").arg(set.status) + set.output + set.errors));
+        if (notes.isEmpty())
+            QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": уже содержал эти значения\n"));
+        else
+            QVERIFY2(set.output.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(": не записан: ")
+                                           + kNotHistory.arg(QString())
+                                                 .chopped(1)),
+                     qPrintable(set.output));
         QCOMPARE(ReadFile(file), bytes);
         for (qsizetype i = 0; i < refused.size(); i += 2) {
             const Ran notSet = RunProgram({refused[i], refused[i + 1], file});
