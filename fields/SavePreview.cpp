@@ -55,6 +55,8 @@ QString DescribeSave(const Result<HistoryHeader, FileFailure>& inFile, const His
         case FileFailure::Busy:
         case FileFailure::InexactName:
         case FileFailure::Refused:
+        case FileFailure::NotAsConfirmed:
+        case FileFailure::WrittenThenFailed:
         case FileFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);
