@@ -16,7 +16,7 @@ std::vector<std::pair<int, FieldValue>> CompareWithChosenFile(Prompts& prompts, 
         prompts.ChooseFileToRead(QStringLiteral("Выберите файл для сравнения"), QFileInfo(target).absolutePath());
     if (!file)
         return {};
-    const Result<HistoryHeader, ReadFailure> theirs = ReadHeaderFile(*file);
+    const Result<HistoryHeader, FileFailure> theirs = ReadHeaderFile(*file);
     if (!theirs) {
         prompts.Report(Prompts::Icon::Warning,
                        QStringLiteral("Не удалось прочитать заголовок файла %1: %2")
