@@ -479,12 +479,12 @@ std::optional<QByteArray> SystemName(const QString& path)
 
 }  // namespace
 
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
-    using R = Result<std::unique_ptr<Place>, ReadFailure>;
+    using R = Result<std::unique_ptr<Place>, FileFailure>;
     std::optional<QByteArray> name = SystemName(path);
     if (!name)
-        return R::Failure({ReadFailure::InexactName, InexactNameText()});
+        return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<PosixPlace>(std::move(*name)));
 }
 

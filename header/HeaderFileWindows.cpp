@@ -316,12 +316,12 @@ std::optional<std::wstring> SystemName(const QString& path)
 
 }  // namespace
 
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
-    using R = Result<std::unique_ptr<Place>, ReadFailure>;
+    using R = Result<std::unique_ptr<Place>, FileFailure>;
     std::optional<std::wstring> name = SystemName(path);
     if (!name)
-        return R::Failure({ReadFailure::InexactName, InexactNameText()});
+        return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<WinPlace>(std::move(*name)));
 }
 
