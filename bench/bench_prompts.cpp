@@ -146,6 +146,20 @@ public:
     double toSummary = -1;
 
     std::optional<QString> ChooseFile(bool) override { return std::nullopt; }
+    std::optional<QString> ChooseFileToRead(const QString&, const QString&) override { return std::nullopt; }
+    // The edited fields, as the list offers them.
+    std::optional<std::vector<int>> ChooseFields(const std::vector<FieldChoice>& fields) override
+    {
+        std::vector<int> edited;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].edited)
+                edited.push_back(int(i));
+        return edited;
+    }
+    std::vector<int> ChooseValuesToTake(const QString&, const std::vector<ComparedRow>&, const QString&) override
+    {
+        return {};
+    }
     QStringList ChooseFiles(const QString&, const QString&) override
     {
         m_chosen = Clock::now();
