@@ -15,41 +15,45 @@
 namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, const SeenFile& expected)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    }, guard);
+    }, guard, expected);
 }
 
 std::optional<FileFailure> NotToBeWritten(const QString& path)
 {
-    if (const std::optional<FileIdentity> identity = fs::IdentityOf(path); identity && !identity->regular)
+    const std::optional<FileIdentity> identity = fs::IdentityOf(path);
+    if (identity && !identity->regular)
         return FileFailure{FileFailure::NotRegularFile, NotRegularFileText()};
+    if (identity && identity->pseudo)
+        return FileFailure{FileFailure::NotRegularFile, PseudoFileText()};
     return std::nullopt;
 }
 
+// The file layer refuses what is not to be written before it opens it.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, const SeenFile& expected)
 {
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return {FileOutcome::NotWritten, *refused};
     HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    }, guard);
+    }, guard, expected);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error()};
-    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
+    const bool written = updated.value().kind == Update::Written;
+    return {written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result, updated.value().note};
 }
 
 QString OutcomeText(const FileOutcome& outcome)
 {
     switch (outcome.kind) {
-    case FileOutcome::Written: return QStringLiteral("записан");
+    case FileOutcome::Written:
+        return outcome.note.isEmpty() ? QStringLiteral("записан") : SavedWithNoteText(outcome.note);
     case FileOutcome::AlreadyHeld: return QStringLiteral("уже содержал эти значения");
     case FileOutcome::NotWritten: return QStringLiteral("не записан: ") + outcome.failure.description;
     case FileOutcome::Cancelled: return QStringLiteral("не обработан: отменено");
@@ -75,23 +79,33 @@ bool SameFile(const QString& a, const QString& b)
     return CleanedPath(a) == CleanedPath(b);
 }
 
-QStringList DistinctFiles(const QStringList& names)
+std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names)
 {
-    QStringList distinct;
+    std::vector<ChosenFile> distinct;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     QSet<QString> seenNames;  // for names that lead to no file
     for (const QString& name : names) {
         bool first = false;
+        SeenFile found;
         if (const std::optional<FileIdentity> identity = fs::IdentityOf(name)) {
             first = seen.insert({identity->id.volume, identity->id.index}).second;
+            found = {SeenFile::Present, identity->id};
         } else {
             const qsizetype before = seenNames.size();
             seenNames.insert(CleanedPath(name));
             first = seenNames.size() > before;
         }
         if (first)
-            distinct.append(name);
+            distinct.push_back({name, found});
     }
+    return distinct;
+}
+
+QStringList DistinctFiles(const QStringList& names)
+{
+    QStringList distinct;
+    for (const ChosenFile& file : DistinctChosenFiles(names))
+        distinct.append(file.name);
     return distinct;
 }
 

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace korvane::fs {
@@ -52,6 +53,36 @@ std::wstring Win32Name(const QString& path)
     return name.toStdWString();
 }
 
+quint64 Ticks(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The volume, the file index, and the creation time, which tells a file from
+// one made later under the same index.
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            Ticks(info.ftCreationTime)};
+}
+
+// What the name leads to, asked with no access at all: enough for the facts,
+// and a folder, pipe or device opens so without acting.
+std::optional<FileIdentity> Probe(const std::wstring& name)
+{
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{IdOf(info), disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+}
+
 OVERLAPPED At(qsizetype offset)
 {
     OVERLAPPED at{};
@@ -83,8 +114,7 @@ public:
         BY_HANDLE_FILE_INFORMATION id{};
         if (!::GetFileInformationByHandle(m_handle, &id))
             return LastError();
-        facts = {!info.Directory, false, info.EndOfFile.QuadPart,
-                 {id.dwVolumeSerialNumber, (quint64(id.nFileIndexHigh) << 32) | id.nFileIndexLow}};
+        facts = {!info.Directory, false, info.EndOfFile.QuadPart, IdOf(id)};
         return {};
     }
 
@@ -202,6 +232,19 @@ public:
         return ::SetFileInformationByHandle(handle(), FileDispositionInfo, &info, sizeof info) ? Error{} : LastError();
     }
 
+    // As the user would type it: without the prefix of long names.
+    Error removePrivateName() override { return {}; }  // a move leaves none
+
+    QString privateName() const override
+    {
+        QString name = QString::fromStdWString(m_temporary);
+        if (name.startsWith(QLatin1String("\\?\UNC\")))
+            return QLatin1String("\\") + name.mid(8);
+        if (name.startsWith(QLatin1String("\\?\")))
+            return name.mid(4);
+        return name;
+    }
+
 private:
     std::wstring m_temporary;
     std::wstring m_target;
@@ -219,6 +262,11 @@ public:
 
     Error open(bool write, std::unique_ptr<File>& file) override
     {
+        // A pipe or a device is never opened for writing: that may act at once.
+        if (write) {
+            if (const std::optional<FileIdentity> identity = Probe(m_name); identity && !identity->regular)
+                return {Error::NotFile, ERROR_ACCESS_DENIED};
+        }
         const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
         const HANDLE handle = Open(m_name, access, kShareAll, OPEN_EXISTING);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -312,20 +360,7 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
-    const std::wstring name = Win32Name(path);
-    // No access asked for: enough for the file's facts, and a folder opens too.
-    const HANDLE handle =
-        ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    if (!known)
-        return std::nullopt;
-    return FileIdentity{{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-                        disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+    return Probe(Win32Name(path));
 }
 
 }  // namespace korvane::fs

@@ -482,6 +482,45 @@ private slots:
         QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
     }
 
+    // A chosen file replaced, or removed and made again, while the question
+    // is shown: not written, as Save would not write it; the others are.
+    void fileChangedDuringTheQuestion_data()
+    {
+        QTest::addColumn<bool>("remake");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+    }
+    void fileChangedDuringTheQuestion()
+    {
+        QFETCH(bool, remake);
+        QFETCH(QString, reason);
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
+        QTemporaryDir aside;
+        bool done = false;
+        m_prompts.duringConfirmation = [&] {
+            if (remake) {
+                done = RemadeUnderItsNumber(changed, theirs, aside.path());
+            } else {
+                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
+                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
+            }
+        };
+        apply({kept, changed});
+        if (!done)
+            QSKIP("this file system gives a file made again another number: the rename row covers it");
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 0, 1)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(kept, "записан"), Line(changed, "не записан: " + reason)}).join('\n'));
+        QCOMPARE(ReadFile(kept).first(384), Encoded(Edited(h)));
+        QCOMPARE(ReadFile(changed), theirs);
+    }
+
 #ifdef Q_OS_LINUX
     // The fault table's kind of row: a file the system will not let be
     // written between two good ones, through the window; no byte of it changes.

@@ -41,8 +41,9 @@ struct Ran {
 };
 
 // The program, with no display to find: a platform plugin it loaded would
-// end it at once.
-Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath())
+// end it at once. `wrapper`, when given, is the command that runs it.
+Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath(),
+               const QStringList& wrapper = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -51,7 +52,10 @@ Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::curre
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
+    if (wrapper.isEmpty())
+        program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
+    else
+        program.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(KORVANE_PROGRAM)} + arguments);
     if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
         return {-1, {}, QStringLiteral("the program did not end by itself: ") + program.errorString()};
     // UTF-8 into a pipe, with the platform's line ends.
@@ -557,6 +561,54 @@ private slots:
                                         files);
         QCOMPARE(ran.errors, QString());
         QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
+
+#ifdef Q_OS_LINUX
+    // --set where the system fails around the write: a close that fails
+    // once the header is durable leaves the file written, and says so; a
+    // kernel file on a read-only /proc is refused as a kernel file, before
+    // it is opened for writing. That row runs with a host name and mounts
+    // of its own, so the machine's host name file is never the one opened.
+    void setMeetsTheSystem_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");  // after the file's name
+        QTest::newRow("close fails after the write")
+            << "close" << 0 << SavedWithNoteText(CloseFailedNote(SystemText(EIO)));
+        QTest::newRow("a kernel file, /proc read-only") << "proc" << 1 << "не записан: " + PseudoFileText();
+    }
+    void setMeetsTheSystem()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(440, 30);
+        QVERIFY(WriteFile(file, bytes));
+        QStringList wrapper;
+        if (fault == QLatin1String("close")) {
+            if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+                QSKIP("strace cannot run or trace here");
+            wrapper = QStringList{"strace", "-f", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=close",
+                                  "-e", "inject=close:error=EIO:when=1"};
+        } else {
+            const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
+                                                        " && mount -o remount,bind,ro /proc/sys");
+            const QStringList own{"unshare", "--mount", "--uts", "--propagation", "private", "sh", "-c"};
+            if (QProcess::execute(own.first(), own.mid(1) + QStringList{readOnlyProc}) != 0)
+                QSKIP("cannot have mounts and a host name of its own here (unshare needs root)");
+            wrapper = own + QStringList{readOnlyProc + QStringLiteral(" && exec \"$0\" \"$@\"")};
+            file = QStringLiteral("/proc/sys/kernel/hostname");
+        }
+        const Ran set = RunProgram({"--set", "Spred=5", file}, QDir::currentPath(), wrapper);
+        QCOMPARE(set.errors, QString());
+        QCOMPARE(set.output, file + QStringLiteral(": ") + outcome + '\n');
+        QCOMPARE(set.status, status);
+        if (fault == QLatin1String("close"))
+            QCOMPARE(ReadFile(file), SampleWith("Spred", Int32Bytes(5)) + bytes.mid(384));
     }
 #endif
 
