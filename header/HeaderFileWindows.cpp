@@ -238,9 +238,9 @@ public:
     QString privateName() const override
     {
         QString name = QString::fromStdWString(m_temporary);
-        if (name.startsWith(QLatin1String("\\?\UNC\")))
-            return QLatin1String("\\") + name.mid(8);
-        if (name.startsWith(QLatin1String("\\?\")))
+        if (name.startsWith(QLatin1String("\\\\?\\UNC\\")))
+            return QLatin1String("\\\\") + name.mid(8);
+        if (name.startsWith(QLatin1String("\\\\?\\")))
             return name.mid(4);
         return name;
     }
