@@ -58,12 +58,21 @@ quint64 Ticks(const FILETIME& time)
     return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Wine gives as the creation time one that every write of the file's bars
+// moves, and as the index the Linux inode: there the creation time is no
+// mark of the file.
+bool CreationTimeKept()
+{
+    static const bool kept = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    return kept;
+}
+
 // The volume, the file index, and the creation time, which tells a file from
 // one made later under the same index.
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
     return {info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-            Ticks(info.ftCreationTime)};
+            CreationTimeKept() ? Ticks(info.ftCreationTime) : 0};
 }
 
 // What the name leads to, asked with no access at all: enough for the facts,

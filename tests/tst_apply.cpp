@@ -495,6 +495,8 @@ private slots:
     {
         QFETCH(bool, remake);
         QFETCH(QString, reason);
+        if (remake && RunsUnderWine())
+            QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
         openAndEdit();
         const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
         const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);

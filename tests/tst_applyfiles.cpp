@@ -316,6 +316,8 @@ private slots:
             QVERIFY(WriteFile(aside.filePath("theirs.hst"), theirs));
             QVERIFY(QFile::remove(name) && QFile::rename(aside.filePath("theirs.hst"), name));
         } else if (meanwhile == QLatin1String("remake")) {
+            if (RunsUnderWine())
+                QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
             if (!RemadeUnderItsNumber(name, theirs, aside.path()))
                 QSKIP("this file system gives a file made again another number: the rename row covers it");
         } else if (meanwhile == QLatin1String("remove")) {

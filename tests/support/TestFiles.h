@@ -37,6 +37,18 @@ inline QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+#ifdef Q_OS_WIN
+// Under Wine, whose file index is the Linux inode and whose creation time
+// moves with every write, a file made again under the same inode cannot be
+// told from the one before.
+inline bool RunsUnderWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#else
+inline bool RunsUnderWine() { return false; }
+#endif
+
 // Removes the file and makes another under its name, as `rm f; printf ... > f`
 // does, until the new one has the removed one's number (at once, on ext4);
 // the files made meanwhile are moved into `aside` so that their numbers are
