@@ -84,7 +84,7 @@ int RunSet(const ScriptCommand& command)
             }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); });
             outcome = {done.kind, OutcomeText(done)};
         }
-        if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
+        if (!Applied(outcome.kind))
             status = 1;
         Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
     }

@@ -6,11 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <optional>
 #include <set>
-#include <utility>
+#include <tuple>
 
 namespace korvane {
 
@@ -57,39 +56,42 @@ QString OutcomeText(const FileOutcome& outcome)
     return {};
 }
 
+bool Applied(FileOutcome::Kind kind)
+{
+    return kind == FileOutcome::Written || kind == FileOutcome::AlreadyHeld;
+}
+
 namespace {
 
-QString CleanedPath(const QString& name)
+// What tells the files two names lead to apart: the file's identity, or for
+// a name of no file, the path it spells, made absolute and cleaned.
+struct FileKey {
+    std::optional<FileId> id;
+    QString path;
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+    friend bool operator<(const FileKey& a, const FileKey& b) { return std::tie(a.id, a.path) < std::tie(b.id, b.path); }
+};
+
+FileKey KeyOf(const QString& name)
 {
-    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    if (const std::optional<FileIdentity> identity = fs::IdentityOf(name))
+        return {identity->id, {}};
+    return {std::nullopt, QDir::cleanPath(QFileInfo(name).absoluteFilePath())};
 }
 
 }  // namespace
 
 bool SameFile(const QString& a, const QString& b)
 {
-    const std::optional<FileIdentity> first = fs::IdentityOf(a);
-    const std::optional<FileIdentity> second = fs::IdentityOf(b);
-    if (first || second)
-        return first == second;
-    return CleanedPath(a) == CleanedPath(b);
+    return KeyOf(a) == KeyOf(b);
 }
 
 QStringList DistinctFiles(const QStringList& names)
 {
     QStringList distinct;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-    QSet<QString> seenNames;  // for names that lead to no file
+    std::set<FileKey> seen;
     for (const QString& name : names) {
-        bool first = false;
-        if (const std::optional<FileIdentity> identity = fs::IdentityOf(name)) {
-            first = seen.insert({identity->id.volume, identity->id.index}).second;
-        } else {
-            const qsizetype before = seenNames.size();
-            seenNames.insert(CleanedPath(name));
-            first = seenNames.size() > before;
-        }
-        if (first)
+        if (seen.insert(KeyOf(name)).second)
             distinct.append(name);
     }
     return distinct;
