@@ -23,10 +23,12 @@ using namespace testfiles;
 
 namespace {
 
+enum class Chooser { Open, SaveAs, Apply, Compare };
 enum class Call { Confirm, Inform, ReportInformation, ReportWarning };
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Chooser)
 Q_DECLARE_METATYPE(Call)
 
 class QtPromptsTest : public QObject {
@@ -50,30 +52,35 @@ private slots:
     }
     void cleanup() { m_window.reset(); }
 
-    // The open, save-as and apply dialogs: a new name allowed only where the
-    // command may create the file, several files only for the apply, which
-    // starts in the folder it is given; no filter, and the list in Russian.
+    // The file dialogs: a new name allowed only where the command may create
+    // the file, several files only for the apply; the apply's and the
+    // comparison's start in the folder given and list history files first,
+    // Open's and Save As' have no filter; the list in Russian.
     void fileDialogs_data()
     {
-        QTest::addColumn<bool>("several");      // ChooseFiles, else ChooseFile
-        QTest::addColumn<bool>("mayNotExist");  // for ChooseFile
+        QTest::addColumn<Chooser>("chooser");
         QTest::addColumn<QStringList>("names");  // chosen; none: cancelled
-        QTest::newRow("open, an existing file") << false << false << QStringList{"EURUSD60.hst"};
-        QTest::newRow("save as, a new name") << false << true << QStringList{"new.hst"};
-        QTest::newRow("open, cancelled") << false << false << QStringList{};
-        QTest::newRow("apply, two files") << true << false << QStringList{"a.hst", "b.hst"};
-        QTest::newRow("apply, cancelled") << true << false << QStringList{};
+        QTest::newRow("open, an existing file") << Chooser::Open << QStringList{"EURUSD60.hst"};
+        QTest::newRow("open, cancelled") << Chooser::Open << QStringList{};
+        QTest::newRow("save as, a new name") << Chooser::SaveAs << QStringList{"new.hst"};
+        QTest::newRow("apply, two files") << Chooser::Apply << QStringList{"a.hst", "b.hst"};
+        QTest::newRow("apply, cancelled") << Chooser::Apply << QStringList{};
+        QTest::newRow("compare, one file") << Chooser::Compare << QStringList{"a.hst"};
+        QTest::newRow("compare, cancelled") << Chooser::Compare << QStringList{};
     }
     void fileDialogs()
     {
-        QFETCH(bool, several);
-        QFETCH(bool, mayNotExist);
+        QFETCH(Chooser, chooser);
         QFETCH(QStringList, names);
-        const QString title = several ? QStringLiteral("Выберите файлы, к которым применить изменения")
-                                      : QStringLiteral("Выберите файл для перезаписи");
-        const QFileDialog::FileMode mode = several       ? QFileDialog::ExistingFiles
-                                           : mayNotExist ? QFileDialog::AnyFile
-                                                         : QFileDialog::ExistingFile;
+        const bool inFolder = chooser == Chooser::Apply || chooser == Chooser::Compare;
+        QString title = QStringLiteral("Выберите файл для перезаписи");
+        if (chooser == Chooser::Apply)
+            title = QStringLiteral("Выберите файлы, к которым применить изменения");
+        else if (chooser == Chooser::Compare)
+            title = QStringLiteral("Выберите файл для сравнения");
+        const QFileDialog::FileMode mode = chooser == Chooser::Apply    ? QFileDialog::ExistingFiles
+                                           : chooser == Chooser::SaveAs ? QFileDialog::AnyFile
+                                                                        : QFileDialog::ExistingFile;
         QtPrompts prompts(m_window.get());
         bool checked = false;
         WhenModal([&](QWidget* modal) {
@@ -83,10 +90,15 @@ private slots:
             QCOMPARE(dialog->windowTitle(), title);
             QCOMPARE(dialog->fileMode(), mode);
             QCOMPARE(dialog->locale().language(), QLocale::Russian);
-            if (several)
+            if (inFolder) {
                 QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir.path()).canonicalPath());
-            QVERIFY(dialog->nameFilters().size() <= 1);
-            QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
+                QCOMPARE(dialog->nameFilters(), QStringList({QStringLiteral("Файлы истории (*.hst *.fxt)"),
+                                                             QStringLiteral("Все файлы (*)")}));
+                QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().constFirst());
+            } else {
+                QVERIFY(dialog->nameFilters().size() <= 1);
+                QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
+            }
             if (names.isEmpty()) {
                 dialog->reject();
                 return;
@@ -100,21 +112,24 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
         });
         QStringList chosen;
-        if (several) {
-            chosen = prompts.ChooseFiles(title, m_dir.path());
-        } else if (const std::optional<QString> file = prompts.ChooseFile(mayNotExist)) {
-            chosen << *file;
+        std::optional<QString> one;
+        switch (chooser) {
+        case Chooser::Open: one = prompts.ChooseFile(false); break;
+        case Chooser::SaveAs: one = prompts.ChooseFile(true); break;
+        case Chooser::Apply: chosen = prompts.ChooseFiles(title, m_dir.path()); break;
+        case Chooser::Compare: one = prompts.ChooseFileToRead(title, m_dir.path()); break;
         }
+        if (one)
+            chosen << *one;
         QVERIFY(checked);
-        if (!several) {
-            QCOMPARE(chosen, names.isEmpty() ? QStringList() : QStringList{path(names.constFirst())});
-            return;
-        }
+        // Open and Save As report the name as the dialog has it; the others
+        // are compared as the files they name.
+        const bool asNamed = !inFolder;
         QStringList canonical, expected;
         for (const QString& name : chosen)
-            canonical << QFileInfo(name).canonicalFilePath();
+            canonical << (asNamed ? name : QFileInfo(name).canonicalFilePath());
         for (const QString& name : names)
-            expected << QFileInfo(path(name)).canonicalFilePath();
+            expected << (asNamed ? path(name) : QFileInfo(path(name)).canonicalFilePath());
         canonical.sort();
         QCOMPARE(canonical, expected);
     }
