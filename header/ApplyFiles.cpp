@@ -7,20 +7,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <map>
 #include <optional>
-#include <set>
 #include <tuple>
 
 namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, Writing writing)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    }, guard);
+    }, guard, writing);
 }
 
 std::optional<FileFailure> NotToBeWritten(const QString& path)
@@ -31,7 +31,7 @@ std::optional<FileFailure> NotToBeWritten(const QString& path)
 }
 
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, Writing writing)
 {
     if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
@@ -39,7 +39,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    }, guard);
+    }, guard, writing);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error()};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
@@ -81,6 +81,15 @@ FileKey KeyOf(const QString& name)
 
 }  // namespace
 
+std::vector<qsizetype> FirstNamesOf(const QStringList& names)
+{
+    std::vector<qsizetype> first;
+    std::map<FileKey, qsizetype> seen;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        first.push_back(seen.try_emplace(KeyOf(names[i]), i).first->second);
+    return first;
+}
+
 bool SameFile(const QString& a, const QString& b)
 {
     return KeyOf(a) == KeyOf(b);
@@ -88,12 +97,11 @@ bool SameFile(const QString& a, const QString& b)
 
 QStringList DistinctFiles(const QStringList& names)
 {
+    const std::vector<qsizetype> first = FirstNamesOf(names);
     QStringList distinct;
-    std::set<FileKey> seen;
-    for (const QString& name : names) {
-        if (seen.insert(KeyOf(name)).second)
-            distinct.append(name);
-    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            distinct.append(names[i]);
     return distinct;
 }
 
