@@ -89,9 +89,8 @@ QString Headline(const std::vector<FileOutcome>& outcomes)
 // failed after its write.
 bool AllApplied(const std::vector<FileOutcome>& outcomes)
 {
-    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) {
-        return (o.kind == FileOutcome::Written && o.note.isEmpty()) || o.kind == FileOutcome::AlreadyHeld;
-    });
+    return std::all_of(outcomes.begin(), outcomes.end(),
+                       [](const FileOutcome& o) { return Applied(o.kind) && o.note.isEmpty(); });
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (progress.Cancelled())
                 break;
-            outcomes[i] = ApplyToFile(files[i].name, values, mask, guard, files[i].seen);
+            outcomes[i] = ApplyToFile(files[i].name, values, mask, guard, Writing::Write, files[i].seen);
             progress.Done(int(i + 1));
         }
     }));

@@ -6,22 +6,21 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
+#include <map>
 #include <optional>
-#include <set>
-#include <utility>
+#include <tuple>
 
 namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, const SeenFile& expected)
+                        const HeaderGuard& guard, Writing writing, const SeenFile& expected)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    }, guard, expected);
+    }, guard, writing, expected);
 }
 
 std::optional<FileFailure> NotToBeWritten(const QString& path)
@@ -36,13 +35,13 @@ std::optional<FileFailure> NotToBeWritten(const QString& path)
 
 // The file layer refuses what is not to be written before it opens it.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, const SeenFile& expected)
+                        const HeaderGuard& guard, Writing writing, const SeenFile& expected)
 {
     HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    }, guard, expected);
+    }, guard, writing, expected);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error()};
     const bool written = updated.value().kind == Update::Written;
@@ -61,51 +60,64 @@ QString OutcomeText(const FileOutcome& outcome)
     return {};
 }
 
+bool Applied(FileOutcome::Kind kind)
+{
+    return kind == FileOutcome::Written || kind == FileOutcome::AlreadyHeld;
+}
+
 namespace {
 
-QString CleanedPath(const QString& name)
+// What tells the files two names lead to apart: the file's identity, or for
+// a name of no file, the path it spells, made absolute and cleaned.
+struct FileKey {
+    std::optional<FileId> id;
+    QString path;
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+    friend bool operator<(const FileKey& a, const FileKey& b) { return std::tie(a.id, a.path) < std::tie(b.id, b.path); }
+};
+
+FileKey KeyOf(const QString& name)
 {
-    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    if (const std::optional<FileIdentity> identity = fs::IdentityOf(name))
+        return {identity->id, {}};
+    return {std::nullopt, QDir::cleanPath(QFileInfo(name).absoluteFilePath())};
 }
 
 }  // namespace
 
+std::vector<qsizetype> FirstNamesOf(const QStringList& names)
+{
+    std::vector<qsizetype> first;
+    std::map<FileKey, qsizetype> seen;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        first.push_back(seen.try_emplace(KeyOf(names[i]), i).first->second);
+    return first;
+}
+
 bool SameFile(const QString& a, const QString& b)
 {
-    const std::optional<FileIdentity> first = fs::IdentityOf(a);
-    const std::optional<FileIdentity> second = fs::IdentityOf(b);
-    if (first || second)
-        return first == second;
-    return CleanedPath(a) == CleanedPath(b);
+    return KeyOf(a) == KeyOf(b);
 }
 
 std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names)
 {
     std::vector<ChosenFile> distinct;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-    QSet<QString> seenNames;  // for names that lead to no file
-    for (const QString& name : names) {
-        bool first = false;
-        SeenFile found;
-        if (const std::optional<FileIdentity> identity = fs::IdentityOf(name)) {
-            first = seen.insert({identity->id.volume, identity->id.index}).second;
-            found = {SeenFile::Present, identity->id};
-        } else {
-            const qsizetype before = seenNames.size();
-            seenNames.insert(CleanedPath(name));
-            first = seenNames.size() > before;
-        }
-        if (first)
-            distinct.push_back({name, found});
+    std::map<FileKey, qsizetype> seen;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const FileKey key = KeyOf(names[i]);
+        if (seen.try_emplace(key, i).second)
+            distinct.push_back({names[i], key.id ? SeenFile{SeenFile::Present, *key.id} : SeenFile{}});
     }
     return distinct;
 }
 
 QStringList DistinctFiles(const QStringList& names)
 {
+    const std::vector<qsizetype> first = FirstNamesOf(names);
     QStringList distinct;
-    for (const ChosenFile& file : DistinctChosenFiles(names))
-        distinct.append(file.name);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            distinct.append(names[i]);
     return distinct;
 }
 

@@ -28,7 +28,8 @@ struct FileOutcome {
 // device or kernel file is never opened for writing. With `expected` known,
 // a file that is no longer the one seen is not written.
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, const SeenFile& expected = {});
+                        const HeaderGuard& guard, Writing writing = Writing::Write,
+                        const SeenFile& expected = {});
 
 // Why the name is never to be opened for writing at all (a folder, FIFO,
 // device or kernel file), or nothing: what the update refuses before it
@@ -37,8 +38,13 @@ std::optional<FileFailure> NotToBeWritten(const QString& path);
 
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.
+// Predicting, `header` is what the file would hold.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, const SeenFile& expected = {});
+                        const HeaderGuard& guard, Writing writing = Writing::Write,
+                        const SeenFile& expected = {});
+
+// Whether the file holds the change now: written, or held it already.
+bool Applied(FileOutcome::Kind kind);
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);
@@ -47,6 +53,14 @@ QString OutcomeText(const FileOutcome& outcome);
 // they spell the same path.
 bool SameFile(const QString& a, const QString& b);
 
+// For each name, the index of the first name given that leads to the same
+// file (a link, another spelling), its own for a first; names of no file by
+// the path they spell.
+std::vector<qsizetype> FirstNamesOf(const QStringList& names);
+
+// The chosen names without repeats, in the order first chosen: two names of
+// the same file count once.
+
 // A file chosen for a change, with what stood under its name when the
 // change was confirmed, for the write to act on that file or on none.
 struct ChosenFile {
@@ -54,10 +68,9 @@ struct ChosenFile {
     SeenFile seen;
 };
 
-// The chosen names without repeats, in the order first chosen: two names of
-// the same file (a link, another spelling) count once. Each with the file
-// found under it now.
+// The same names without repeats, each with the file found under it now.
 std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names);
+
 QStringList DistinctFiles(const QStringList& names);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,8 @@ struct FileId {
         const auto agree = [](quint64 x, quint64 y) { return x == 0 || y == 0 || x == y; };
         return a.sameNumber(b) && agree(a.born, b.born) && agree(a.handle, b.handle);
     }
+    // Ordered, so that a set of them tells names of one file apart.
+    friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 
 // What the system knows a file by, whatever name leads to it, and whether

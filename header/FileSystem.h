@@ -98,7 +98,8 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
 Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                          const HeaderGuard& guard, const SeenFile& expected = {});
+                                          const HeaderGuard& guard, Writing writing = Writing::Write,
+                                          const SeenFile& expected = {});
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file or a kernel file. Learnt from its

@@ -36,9 +36,12 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // Never creates a file. A failure that happened while writing comes back as
 // FileFailure::SystemError with the save's description; a header `guard`
 // refuses, as FileFailure::Refused with its reason, before `change` sees it.
-// With `expected` known, a file that is no longer the one seen is refused,
-// as a save's.
+// A file that cannot be opened for writing but already holds the change is
+// AlreadyHeld. Writing::Predict goes as far as the write, under the same
+// lock, and writes nothing. With `expected` known, a file that is no longer
+// the one seen is refused, as a save's.
 Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                              const HeaderGuard& guard, const SeenFile& expected = {});
+                                              const HeaderGuard& guard, Writing writing = Writing::Write,
+                                              const SeenFile& expected = {});
 
 }  // namespace korvane

@@ -328,7 +328,7 @@ private slots:
         mask[0] = true;
         HeaderBytes values = EncodeHeader(sample::EurUsdHour());
         values[0] = 0x7F;
-        const FileOutcome outcome = ApplyToFile(chosen[0].name, values, mask, {}, chosen[0].seen);
+        const FileOutcome outcome = ApplyToFile(chosen[0].name, values, mask, {}, Writing::Write, chosen[0].seen);
         QCOMPARE(OutcomeText(outcome), reason.isEmpty() ? QStringLiteral("записан") : "не записан: " + reason);
         if (reason.isEmpty())
             QCOMPARE(ReadFile(name), char(0x7F) + before.mid(1));
