@@ -23,16 +23,6 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
     }, guard, writing, expected);
 }
 
-std::optional<FileFailure> NotToBeWritten(const QString& path)
-{
-    const std::optional<FileIdentity> identity = fs::IdentityOf(path);
-    if (identity && !identity->regular)
-        return FileFailure{FileFailure::NotRegularFile, NotRegularFileText()};
-    if (identity && identity->pseudo)
-        return FileFailure{FileFailure::NotRegularFile, PseudoFileText()};
-    return std::nullopt;
-}
-
 // The file layer refuses what is not to be written before it opens it.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                         const HeaderGuard& guard, Writing writing, const SeenFile& expected)

@@ -31,11 +31,6 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
                         const HeaderGuard& guard, Writing writing = Writing::Write,
                         const SeenFile& expected = {});
 
-// Why the name is never to be opened for writing at all (a folder, FIFO,
-// device or kernel file), or nothing: what the update refuses before it
-// opens the file, for a look that opens nothing.
-std::optional<FileFailure> NotToBeWritten(const QString& path);
-
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.
 // Predicting, `header` is what the file would hold.

@@ -41,7 +41,6 @@ struct FileId {
 struct FileIdentity {
     FileId id;
     bool regular = false;
-    bool pseudo = false;  // made up by the kernel on reading (procfs, sysfs, ...)
 
     bool operator==(const FileIdentity& other) const { return id == other.id; }
 };

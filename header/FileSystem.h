@@ -102,8 +102,8 @@ Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void
                                           const SeenFile& expected = {});
 
 // What the system knows the file at `path` by, whatever name leads to it,
-// and whether it is a regular file or a kernel file. Learnt from its
-// metadata only: nothing is opened for reading or writing. Nothing when the name leads to no file
+// and whether it is a regular file. Learnt from its metadata only: nothing
+// is opened for reading or writing. Nothing when the name leads to no file
 // the system can tell about.
 std::optional<FileIdentity> IdentityOf(const QString& path);
 

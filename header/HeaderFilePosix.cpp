@@ -562,7 +562,7 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
         return std::nullopt;
     if (stat.regular)
         stat.id.handle = HandleMark(AT_FDCWD, name->constData(), stat.device);
-    return FileIdentity{stat.id, stat.regular, stat.regular && PseudoFileSystem(AT_FDCWD, name->constData(), stat.device)};
+    return FileIdentity{stat.id, stat.regular};
 }
 
 }  // namespace korvane::fs
