@@ -1,5 +1,7 @@
 #include "app/Console.h"
+#include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
+#include "app/SourceSettings.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
 #include "fields/HistoryCheck.h"
@@ -14,20 +16,11 @@ namespace korvane {
 
 namespace {
 
-// A field's value in a --dry-run line: texts quoted, since their spaces count.
-QString ValueText(const HistoryHeader& header, int field)
-{
-    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
-    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
-    if (!value.entry.isEmpty())
-        text += QLatin1Char(' ') + value.entry;
-    return text;
-}
-
 // A file's outcome and the text printed after its name.
 struct Preview {
     FileOutcome::Kind kind;
     QString text;
+    bool notHistory = false;  // refused as no history file
 };
 
 // What --dry-run prints for one file: its outcome as it would be, and for a
@@ -42,8 +35,11 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     const auto read = ReadHeaderFile(path);
     if (!read)
         return notWritten(read.error().description);
-    if (const std::optional<QString> refused = NotHistoryHeader(read.value()))
-        return notWritten(*refused);
+    if (const std::optional<QString> refused = NotHistoryHeader(read.value())) {
+        Preview preview = notWritten(*refused);
+        preview.notHistory = true;
+        return preview;
+    }
     HistoryHeader after = read.value();
     ApplySettings(settings, after);
     const std::vector<int> edited = EditedFields(read.value(), after);
@@ -53,8 +49,8 @@ Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
     for (const int field : edited) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(read.value(), field),
-                         ValueText(after, field));
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), LineText(read.value(), field),
+                         LineText(after, field));
     }
     return {FileOutcome::Written, text};
 }
@@ -69,26 +65,63 @@ void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& hea
         CollectField(setting.value, setting.field, header, NumberForm::C);
 }
 
-int RunSet(const ScriptCommand& command)
+int RunSet(const ScriptCommand& given)
 {
+    ScriptCommand command = given;
+    if (command.source) {
+        const auto taken = SettingsFromSource(*command.source,
+                                              command.fieldsGiven ? std::optional(command.rows) : std::nullopt,
+                                              ReadStandardInput);
+        if (!taken) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + taken.error() + QLatin1Char('\n'));
+            return 2;
+        }
+        command.settings = Overridden(taken.value(), command.settings);
+    }
+    const Result<Walk> walk = WalkNames(command.files, command.recursive);
+    if (!walk) {
+        Print(Stream::Errors, QStringLiteral("korvane: ") + walk.error() + QLatin1Char('\n'));
+        return 2;
+    }
+    QStringList paths;
+    for (const WalkedFile& file : walk.value().files)
+        paths << file.path;
+    QStringList distinct = DistinctFiles(paths);
+    SkippedFiles skipped(walk.value());
     int status = 0;
-    for (const QString& path : DistinctFiles(command.files)) {
+    for (const WalkedFile& file : walk.value().files) {
+        if (!distinct.removeOne(file.path))
+            continue;  // another name of a file already done
         Preview outcome;
         if (command.dryRun) {
-            outcome = DryRun(path, command.settings);
+            outcome = DryRun(file.path, command.settings);
         } else {
-            const FileOutcome done = ApplyToFile(path, [&](HeaderBytes& bytes) {
+            bool notHistory = false;
+            const FileOutcome done = ApplyToFile(file.path, [&](HeaderBytes& bytes) {
                 HistoryHeader header = DecodeHeader(bytes);
                 ApplySettings(command.settings, header);
                 bytes = EncodeHeader(header);
-            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); });
-            outcome = {done.kind, OutcomeText(done)};
+            }, [&](const HeaderBytes& bytes) {
+                std::optional<QString> refused = NotHistoryHeader(bytes);
+                notHistory = refused.has_value();
+                return refused;
+            });
+            outcome = {done.kind, OutcomeText(done), notHistory};
         }
+        const bool readable = outcome.kind != FileOutcome::NotWritten || outcome.notHistory;
+        if (readable)
+            skipped.Found(file, !outcome.notHistory);
+        // Under -r a file found in a folder that is no history file is
+        // passed over without a line: the last line counts them.
+        if (outcome.notHistory && file.folder >= 0)
+            continue;
         if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
             status = 1;
-        Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
+        Print(Stream::Output,
+              QDir::toNativeSeparators(file.path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
     }
-    return status;
+    Print(Stream::Errors, skipped.Report(walk.value()));
+    return skipped.AnyFolderWithoutHistory() ? 1 : status;
 }
 
 }  // namespace korvane

@@ -114,9 +114,9 @@ Result<QString> ValueText(int field, const QJsonValue& value)
         return Result<QString>::Success(value.toString());
     if (value.isDouble() && !textual)
         return Result<QString>::Success(PlainRealText(value.toDouble()));
-    const QString wanted = textual ? QStringLiteral("текст в кавычках") : QStringLiteral("число или текст");
+    const QString wanted = textual ? QStringLiteral("нужен текст в кавычках") : QStringLiteral("нужно число или текст");
     return Result<QString>::Failure(
-        QStringLiteral("у поля «%1» значение %2, а нужен %3").arg(RecordName(field), Describe(value), wanted));
+        QStringLiteral("у поля «%1» значение %2, а %3").arg(RecordName(field), Describe(value), wanted));
 }
 
 // A preset: each member names a field, once.
@@ -228,7 +228,7 @@ Source Read(const QString& source, const std::function<QByteArray()>& standardIn
 
 }  // namespace
 
-Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<QString>& fields,
+Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<std::vector<int>>& rows,
                                                      const std::function<QByteArray()>& standardInput)
 {
     const QString shownName = source == QStringLiteral("-") ? QStringLiteral("стандартный ввод")
@@ -240,16 +240,13 @@ Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, cons
     const std::vector<Offered>& offered = read.offers.value();
 
     std::vector<const Offered*> taken;
-    if (fields) {
-        const auto rows = ReadFieldList(*fields, OpaqueFields::Refused);
-        if (!rows)
-            return R::Failure(rows.error());
-        for (const int row : rows.value()) {
+    if (rows) {
+        for (const int row : *rows) {
             const int field = kShownIndexOfRow[std::size_t(row)];
             const auto found = std::find_if(offered.begin(), offered.end(),
                                             [&](const Offered& o) { return o.field == field; });
             if (found == offered.end())
-                return failure(QStringLiteral("нет поля «%1»").arg(RecordName(field)));
+                return failure(QStringLiteral("в нём нет поля «%1»").arg(RecordName(field)));
             taken.push_back(&*found);
         }
     } else if (read.preset) {

@@ -135,6 +135,36 @@ ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptTex
     return {};
 }
 
+QString LineText(const HistoryHeader& header, int shownIndex)
+{
+    const ScriptValue value = ScriptValueOf(header, shownIndex, ScriptText::Line);
+    QString text =
+        kShownFields[shownIndex].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
+    if (!value.entry.isEmpty())
+        text += QLatin1Char(' ') + value.entry;
+    return text;
+}
+
+QString JsonString(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': quoted += QStringLiteral("\\\""); break;
+        case u'\\': quoted += QStringLiteral("\\\\"); break;
+        case u'\n': quoted += QStringLiteral("\\n"); break;
+        case u'\r': quoted += QStringLiteral("\\r"); break;
+        case u'\t': quoted += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QString OpaqueHex(const HistoryHeader& header, int layoutRow)
 {
     return std::visit(
