@@ -86,7 +86,7 @@ QString Usage()
     return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n"
                           "               korvane %4 [%5] [%6] [%7] %8\n"
                           "               korvane %9 [%9 ...] [%10] [%7] %8\n"
-                          "               korvane %11 %12 [%6] [%9] [%10] [%7] %8\n"
+                          "               korvane %11 %12 [%6] [%9 ...] [%10] [%7] %8\n"
                           "               korvane %13 [%5] %3 %3\n"
                           "               korvane %14\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),

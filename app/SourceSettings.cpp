@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvane {
@@ -51,10 +52,14 @@ QString ParseErrorText(QJsonParseError::ParseError error)
     return {};
 }
 
-// Line and column, from 1, of a byte offset into UTF-8 text.
+// Line and column, from 1, of the character a parse error names: Qt's
+// offset is just past it. At a line's end, the next line's start.
 QString Position(const QByteArray& bytes, int offset)
 {
-    const QByteArray before = bytes.left(offset);
+    qsizetype at = std::max(offset - 1, 0);
+    if (at < bytes.size() && bytes[at] == '\n')
+        ++at;
+    const QByteArray before = bytes.left(at);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     return QStringLiteral("строка %1, столбец %2")
         .arg(before.count('\n') + 1)

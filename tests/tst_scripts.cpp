@@ -1,3 +1,4 @@
+#include "ScriptRun.h"
 #include "app/CommandLine.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderLayout.h"
@@ -30,31 +31,6 @@ using namespace testfiles;
 namespace {
 
 using Limits = std::numeric_limits<std::int32_t>;
-
-struct Ran {
-    int status = -1;
-    QString output;
-    QString errors;
-};
-
-// The program, with no display to find: a platform plugin it loaded would
-// end it at once.
-Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
-    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, QStringLiteral("the program did not end by itself: ") + program.errorString()};
-    // UTF-8 into a pipe, with the platform's line ends.
-    const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
-    return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
-}
 
 // Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
 bool CodePageIsCyrillic()
@@ -228,7 +204,8 @@ private slots:
     }
 
     // Fields in file order under their names, the opaque ones last; every
-    // file in the order given, those that cannot be read reported.
+    // file in the order given, those that cannot be read reported (a folder
+    // is refused before any, see tst_reference).
     void showsEveryFile()
     {
         QTemporaryDir dir;
@@ -237,11 +214,10 @@ private slots:
         const QString shortFile = dir.filePath(QStringLiteral("short.hst"));
         QVERIFY(WriteFile(good, Encoded(sample::EurUsdHour())));
         QVERIFY(WriteFile(shortFile, QByteArray(100, 'x')));
-        const QStringList files{good, missing, shortFile, dir.path(), good};
-        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\nkorvane: %5: %6\n")
+        const QStringList files{good, missing, shortFile, good};
+        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\n")
                                            .arg(QDir::toNativeSeparators(missing), MissingFileText(),
-                                                QDir::toNativeSeparators(shortFile), TooShortText(),
-                                                QDir::toNativeSeparators(dir.path()), NotRegularFileText());
+                                                QDir::toNativeSeparators(shortFile), TooShortText());
 
         const Ran text = RunProgram(QStringList{QStringLiteral("--show")} + files);
         QCOMPARE(text.status, 1);
@@ -261,11 +237,11 @@ private slots:
         QCOMPARE(json.status, 1);
         QCOMPARE(json.errors, expectedErrors);
         const QJsonArray array = QJsonDocument::fromJson(json.output.toUtf8()).array();
-        QCOMPARE(array.size(), 5);
+        QCOMPARE(array.size(), 4);
         QCOMPARE(array[1].toObject().value(QStringLiteral("error")).toString(), MissingFileText());
-        QCOMPARE(array[3].toObject().value(QStringLiteral("error")).toString(), NotRegularFileText());
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
+        QCOMPARE(array[2].toObject().value(QStringLiteral("error")).toString(), TooShortText());
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
                  QJsonValue(QStringLiteral("EURUSD")));
     }
 
