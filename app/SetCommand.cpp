@@ -27,16 +27,16 @@ struct Preview {
 // file to be written each field that would change.
 Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
 {
-    const auto notWritten = [](const QString& reason) {
-        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, reason})};
+    const auto notWritten = [](const FileFailure& failure) {
+        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, failure})};
     };
-    if (const std::optional<QString> refused = NotToBeWritten(path))
+    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return notWritten(*refused);
     const auto read = ReadHeaderFile(path);
     if (!read)
-        return notWritten(read.error().description);
+        return notWritten(read.error());
     if (const std::optional<QString> refused = NotHistoryHeader(read.value())) {
-        Preview preview = notWritten(*refused);
+        Preview preview = notWritten({FileFailure::Refused, *refused});
         preview.notHistory = true;
         return preview;
     }

@@ -331,7 +331,7 @@ void MainWindow::OpenFile(const QString& path)
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
 {
     using R = Result<Done, LoadFailure>;
-    const Result<HistoryHeader, ReadFailure> read = ReadHeaderFile(path);
+    const Result<HistoryHeader, FileFailure> read = ReadHeaderFile(path);
     if (!read)
         return R::Failure({false, read.error().description});
     FieldValues values;
@@ -351,7 +351,7 @@ void MainWindow::SaveHeader()
     // The target's header is read once, for a save that can happen: the
     // confirmation's details compare with what this read found, and the
     // write then acts on the file the confirmation described, or none.
-    std::optional<Result<HistoryHeader, ReadFailure>> inFile;
+    std::optional<Result<HistoryHeader, FileFailure>> inFile;
     SeenFile seen;
     if (collected)
         inFile = ReadHeaderFile(m_targetFile, &seen);
@@ -370,8 +370,8 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field]);
         return;
     }
-    if (const Status written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
-        m_prompts->Inform(failed + written.error(), {});
+    if (const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
+        m_prompts->Inform(failed + written.error().description, {});
         return;
     }
     m_header = toWrite;

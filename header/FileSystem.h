@@ -85,12 +85,12 @@ public:
 };
 
 // The place of `path` on this platform, or why the name cannot be used.
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path);
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 
 // The algorithm itself, on any place.
-Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen);
-Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
+Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
                                          const HeaderGuard& guard);
 
 // What the system knows the file at `path` by, whatever name leads to it,

@@ -16,7 +16,7 @@ namespace korvane {
 // asking the file system again.
 // `seen`, when given, learns what stood under the name, even when the header
 // could not be read.
-Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile* seen = nullptr);
+Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile* seen = nullptr);
 
 // Overwrites bytes 0-383 of the file in place, creating it if it is missing
 // and never truncating it, and reports success only once the bytes are on
@@ -26,16 +26,16 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile*
 // (closing the file, syncing the new file's folder) says that it is written.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
 
 // Changes bytes 0-383 of an existing regular file in place: reads them,
 // lets `change` alter them, and writes them back durably, with the same
 // undo rules as WriteHeaderFile, only when they now differ. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
 // Never creates a file. A failure that happened while writing comes back as
-// ReadFailure::SystemError with the save's description; a header `guard`
-// refuses, as ReadFailure::Refused with its reason, before `change` sees it.
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+// FileFailure::SystemError with the save's description; a header `guard`
+// refuses, as FileFailure::Refused with its reason, before `change` sees it.
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                                              const HeaderGuard& guard);
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "ScriptRun.h"
 #include "app/CommandLine.h"
+#include "app/Console.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
@@ -18,7 +19,9 @@
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -31,6 +34,22 @@ using namespace testfiles;
 namespace {
 
 using Limits = std::numeric_limits<std::int32_t>;
+
+#ifndef Q_OS_WIN
+// The program through the shell, for what QProcess cannot set up: a
+// closed or full standard output, a pipe into head. `script` runs with the
+// program as $0 and `arguments` as $@.
+Ran RunThroughShell(const QString& script, const QStringList& arguments)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral(KORVANE_PROGRAM)}
+                                                 + arguments);
+    if (!shell.waitForFinished(30000) || shell.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, QStringLiteral("the shell did not end by itself: ") + shell.errorString()};
+    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardOutput()),
+            QString::fromUtf8(shell.readAllStandardError())};
+}
+#endif
 
 // Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
 bool CodePageIsCyrillic()
@@ -459,6 +478,63 @@ private slots:
         QCOMPARE(ReadFile(file), bytes);
         QVERIFY(!QFile::exists(missing));
     }
+
+#ifndef Q_OS_WIN
+    // What a command prints and cannot reach standard output (a full disk,
+    // a closed stream) is never lost in silence: exit 1, and standard error
+    // says why. The files are written all the same.
+    void lostOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // before the file's name; none for --help
+        QTest::addColumn<QString>("redirection");
+        QTest::addColumn<int>("error");
+        const QList<std::pair<const char*, QStringList>> commands{
+            {"--show", {"--show"}},
+            {"--show --json", {"--show", "--json"}},
+            {"--set", {"--set", "Spred=5"}},
+            {"--set --dry-run", {"--set", "Spred=5", "--dry-run"}},
+            {"--help", {"--help"}},
+        };
+        for (const auto& [name, arguments] : commands) {
+            QTest::addRow("%s into a full disk", name) << arguments << ">/dev/full" << ENOSPC;
+            QTest::addRow("%s into a closed stream", name) << arguments << ">&-" << EBADF;
+        }
+    }
+    void lostOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, redirection);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        const bool help = arguments == QStringList{QStringLiteral("--help")};
+        const Ran ran = RunThroughShell(QStringLiteral("exec \"$0\" \"$@\" ") + redirection,
+                                        help ? arguments : arguments + QStringList{file});
+        QCOMPARE(ran.errors, LostOutputText(QString::fromLocal8Bit(std::strerror(error))));
+        QCOMPARE(ran.status, 1);
+        const bool written = arguments.contains(QStringLiteral("--set")) && !arguments.contains(QStringLiteral("--dry-run"));
+        QCOMPARE(ReadFile(file).mid(FieldNamed("Spred").offset, 4), Int32Bytes(written ? 5 : sample::EurUsdHour().Spred));
+    }
+
+    // A reader that stops early (`| head -1`) ends the program by SIGPIPE,
+    // as it ends any other, with nothing on standard error.
+    void pipeClosedEarlyEndsBySigpipe()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        // More than a pipe holds, so the program is still writing when head leaves.
+        QStringList files;
+        for (int i = 0; i < 500; ++i)
+            files << file;
+        const Ran ran = RunThroughShell(QStringLiteral("\"$0\" --show \"$@\" | head -1 >/dev/null; "
+                                                       "echo ${PIPESTATUS[0]}"),
+                                        files);
+        QCOMPARE(ran.errors, QString());
+        QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
 
 #ifdef Q_OS_WIN
     // `korvane` typed in cmd is korvane.com beside korvane.exe: cmd waits
