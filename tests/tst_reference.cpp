@@ -362,8 +362,12 @@ private slots:
         if (json)
             arguments << QStringLiteral("--json");
         const Ran ran = RunProgram(arguments);
+        // In JSON a name's backslashes (Windows' separators) are escaped.
+        const auto inOutput = [&](const QString& path) {
+            return json ? Native(path).replace(QStringLiteral("\\"), QStringLiteral("\\\\")) : path;
+        };
         QCOMPARE(ran.errors, Named(errors, first, second));
-        QCOMPARE(ran.output, Named(output, first, second));
+        QCOMPARE(ran.output, Named(output, inOutput(first), inOutput(second)));
         QCOMPARE(ran.status, status);
         if (json && status < 2)
             QVERIFY(QJsonDocument::fromJson(ran.output.toUtf8()).isObject());
