@@ -1,6 +1,7 @@
 #include "editor/MainWindow.h"
 
 #include "editor/ApplyCommand.h"
+#include "editor/CompareCommand.h"
 #include "editor/QtPrompts.h"
 #include "editor/WheelRouter.h"
 #include "fields/FillCollect.h"
@@ -169,9 +170,9 @@ void MainWindow::BuildMenus()
     m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
     m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
-    m_save->setEnabled(false);
-    m_saveAs->setEnabled(false);
-    m_apply->setEnabled(false);
+    m_compare = add("mnuFCompare", QStringLiteral("Сравнить с файлом..."), {});
+    for (QAction* needsFile : {m_save, m_saveAs, m_apply, m_compare})
+        needsFile->setEnabled(false);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
     QAction* exit = add("mnuFExit", QStringLiteral("Выход"), {});
 
@@ -182,6 +183,7 @@ void MainWindow::BuildMenus()
     connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
     connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
     connect(m_apply, &QAction::triggered, this, &MainWindow::ApplyToFiles);
+    connect(m_compare, &QAction::triggered, this, &MainWindow::CompareWithFile);
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
@@ -323,9 +325,8 @@ void MainWindow::OpenFile(const QString& path)
         return;
     }
     SetFieldsLocked(false);
-    m_save->setEnabled(true);
-    m_saveAs->setEnabled(true);
-    m_apply->setEnabled(true);
+    for (QAction* needsFile : {m_save, m_saveAs, m_apply, m_compare})
+        needsFile->setEnabled(true);
 }
 
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
@@ -393,6 +394,12 @@ void MainWindow::ApplyToFiles()
         PointAt(m_controls[end.failedField]);
     if (end.header)
         m_header = *end.header;
+}
+
+void MainWindow::CompareWithFile()
+{
+    for (const auto& [field, value] : CompareWithChosenFile(*m_prompts, m_header, ControlValues(), m_targetFile))
+        m_controls[std::size_t(field)].Show(value);
 }
 
 // Puts the user on a field that needs mending: in view, focused, its text

@@ -61,6 +61,9 @@ public:
     void SaveAs();
     // «Применить к файлам...»: the edited fields into other files (ApplyCommand.h).
     void ApplyToFiles();
+    // «Сравнить с файлом...»: another file's differing values, some taken
+    // into the fields (CompareCommand.h).
+    void CompareWithFile();
     void About();
 
 protected:
@@ -89,6 +92,7 @@ private:
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
     QAction* m_apply = nullptr;
+    QAction* m_compare = nullptr;
 };
 
 }  // namespace korvane
