@@ -1,5 +1,6 @@
 #include "app/Console.h"
 #include "app/ScriptCommands.h"
+#include "app/TextForm.h"
 #include "fields/FieldNames.h"
 #include "fields/HeaderComparison.h"
 #include "fields/ScriptForm.h"
@@ -37,7 +38,7 @@ QString TextForm(const HeaderComparison& comparison, const HistoryHeader& ours, 
     QString text;
     for (const FieldDifference& d : comparison.fields)
         text += QStringLiteral("%1: %2 → %3%4\n")
-                    .arg(RecordName(d.field), LineText(ours, d.field), LineText(theirs, d.field), Remarks(d, a, b));
+                    .arg(RecordName(d.field), FieldValueText(ours, d.field), FieldValueText(theirs, d.field), Remarks(d, a, b));
     for (const int row : comparison.opaqueRows)
         text += QStringLiteral("%1: %2 → %3\n").arg(LayoutName(row), OpaqueHex(ours, row), OpaqueHex(theirs, row));
     return text;

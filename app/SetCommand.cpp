@@ -2,6 +2,7 @@
 #include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
 #include "app/SourceSettings.h"
+#include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
 #include "fields/HistoryCheck.h"
@@ -10,49 +11,49 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 
-#include <QDir>
-
 namespace korvane {
 
 namespace {
 
-// A file's outcome and the text printed after its name.
-struct Preview {
-    FileOutcome::Kind kind;
-    QString text;
-    bool notHistory = false;  // refused as no history file
-};
-
-// What --dry-run prints for one file: its outcome as it would be, and for a
-// file to be written each field that would change.
-Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
+// What --dry-run adds for a file that would be written: each field that
+// would change.
+QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 {
-    const auto notWritten = [](const FileFailure& failure) {
-        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, failure})};
-    };
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return notWritten(*refused);
-    const auto read = ReadHeaderFile(path);
-    if (!read)
-        return notWritten(read.error());
-    if (const std::optional<QString> refused = NotHistoryHeader(read.value())) {
-        Preview preview = notWritten({FileFailure::Refused, *refused});
-        preview.notHistory = true;
-        return preview;
-    }
-    HistoryHeader after = read.value();
-    ApplySettings(settings, after);
-    const std::vector<int> edited = EditedFields(read.value(), after);
-    if (edited.empty())
-        return {FileOutcome::AlreadyHeld, OutcomeText({FileOutcome::AlreadyHeld, {}})};
-    QString text = QStringLiteral("будет записан");
-    for (const int field : edited) {
+    QString text;
+    for (const int field : EditedFields(before, after)) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), LineText(read.value(), field),
-                         LineText(after, field));
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), FieldValueText(before, field),
+                         FieldValueText(after, field));
     }
-    return {FileOutcome::Written, text};
+    return text;
+}
+
+// One file's line: the write, or with --dry-run the same steps up to the
+// write (the file opened for writing under its lock), told as the write
+// would be.
+QString SetFile(const QString& path, const ScriptCommand& command, bool& failed, bool& notHistory)
+{
+    notHistory = false;
+    HistoryHeader before;
+    const FileOutcome done = ApplyToFile(
+        path,
+        [&](HeaderBytes& bytes) {
+            before = DecodeHeader(bytes);
+            HistoryHeader header = before;
+            ApplySettings(command.settings, header);
+            bytes = EncodeHeader(header);
+        },
+        [&](const HeaderBytes& bytes) {
+            std::optional<QString> refused = NotHistoryHeader(bytes);
+            notHistory = refused.has_value();
+            return refused;
+        },
+        command.dryRun ? Writing::Predict : Writing::Write);
+    failed = done.kind != FileOutcome::Written && done.kind != FileOutcome::AlreadyHeld;
+    if (command.dryRun && done.kind == FileOutcome::Written)
+        return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
+    return OutcomeText(done);
 }
 
 }  // namespace
@@ -83,42 +84,35 @@ int RunSet(const ScriptCommand& given)
         Print(Stream::Errors, QStringLiteral("korvane: ") + walk.error() + QLatin1Char('\n'));
         return 2;
     }
+    const std::vector<WalkedFile>& files = walk.value().files;
     QStringList paths;
-    for (const WalkedFile& file : walk.value().files)
+    for (const WalkedFile& file : files)
         paths << file.path;
-    QStringList distinct = DistinctFiles(paths);
     SkippedFiles skipped(walk.value());
     int status = 0;
-    for (const WalkedFile& file : walk.value().files) {
-        if (!distinct.removeOne(file.path))
-            continue;  // another name of a file already done
-        Preview outcome;
-        if (command.dryRun) {
-            outcome = DryRun(file.path, command.settings);
+    const std::vector<qsizetype> first = FirstNamesOf(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Under -r a file found in a folder gets a line only when it was
+        // written or tried: repeats and files that are no history files are
+        // passed over, and the last line counts the latter.
+        const bool found = files[std::size_t(i)].folder >= 0;
+        QString text;
+        if (const qsizetype earlier = first[std::size_t(i)]; earlier != i) {
+            if (found)
+                continue;
+            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(paths[earlier]));
         } else {
+            bool failed = false;
             bool notHistory = false;
-            const FileOutcome done = ApplyToFile(file.path, [&](HeaderBytes& bytes) {
-                HistoryHeader header = DecodeHeader(bytes);
-                ApplySettings(command.settings, header);
-                bytes = EncodeHeader(header);
-            }, [&](const HeaderBytes& bytes) {
-                std::optional<QString> refused = NotHistoryHeader(bytes);
-                notHistory = refused.has_value();
-                return refused;
-            });
-            outcome = {done.kind, OutcomeText(done), notHistory};
+            text = SetFile(paths[i], command, failed, notHistory);
+            if (!failed || notHistory)
+                skipped.Found(files[std::size_t(i)], !notHistory);
+            if (notHistory && found)
+                continue;
+            if (failed)
+                status = 1;
         }
-        const bool readable = outcome.kind != FileOutcome::NotWritten || outcome.notHistory;
-        if (readable)
-            skipped.Found(file, !outcome.notHistory);
-        // Under -r a file found in a folder that is no history file is
-        // passed over without a line: the last line counts them.
-        if (outcome.notHistory && file.folder >= 0)
-            continue;
-        if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
-            status = 1;
-        Print(Stream::Output,
-              QDir::toNativeSeparators(file.path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
+        Print(Stream::Output, NameOnOneLine(paths[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
     Print(Stream::Errors, skipped.Report(walk.value()));
     return skipped.AnyFolderWithoutHistory() ? 1 : status;

@@ -1,6 +1,7 @@
 #include "app/Console.h"
 #include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
+#include "app/TextForm.h"
 #include "fields/HistoryCheck.h"
 #include "fields/ScriptForm.h"
 #include "header/HeaderFile.h"
@@ -37,21 +38,6 @@ const std::vector<int> kPrintedRows = PrintedRows();
 // Wide enough for the longest field name, MarginTrebHej.
 constexpr int kNameColumn = 15;
 
-// A text as one line of the text form: a control character other than a tab
-// (a line break, say, in an odd header) as \xNN, so that every field stays on
-// its own line.
-QString OnOneLine(const QString& text)
-{
-    QString line;
-    for (const QChar c : text) {
-        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
-            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            line += c;
-    }
-    return line;
-}
-
 QString TextBlock(const QString& file, const HistoryHeader& header)
 {
     QString block = file + QLatin1Char('\n');
@@ -80,8 +66,9 @@ QString Word(const QString& text)
     static const QRegularExpression plain(QStringLiteral("^[^\\s\"]+$"));
     if (plain.match(text).hasMatch())
         return text;
+    // Its backslashes are escaped already, as every text of the text form's.
     QString quoted = text;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
@@ -144,6 +131,7 @@ int RunShow(const ScriptCommand& command)
         Print(Stream::Output, QStringLiteral("["));
     for (const WalkedFile& walked : walk.value().files) {
         const QString file = QDir::toNativeSeparators(walked.path);
+        const QString fileLine = NameOnOneLine(walked.path);
         const auto read = ReadHeaderFile(walked.path);
         QString shown;
         if (read) {
@@ -156,12 +144,12 @@ int RunShow(const ScriptCommand& command)
             if (command.json)
                 shown = JsonObject(file, read.value(), rows);
             else if (!command.rows.empty())
-                shown = FieldsLine(file, read.value(), rows);
+                shown = FieldsLine(fileLine, read.value(), rows);
             else
-                shown = TextBlock(file, read.value());
+                shown = TextBlock(fileLine, read.value());
         } else {
             status = 1;
-            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(file, read.error().description));
+            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(fileLine, read.error().description));
             if (command.json)
                 shown = JsonError(file, read.error().description);
         }

@@ -135,16 +135,6 @@ ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptTex
     return {};
 }
 
-QString LineText(const HistoryHeader& header, int shownIndex)
-{
-    const ScriptValue value = ScriptValueOf(header, shownIndex, ScriptText::Line);
-    QString text =
-        kShownFields[shownIndex].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
-    if (!value.entry.isEmpty())
-        text += QLatin1Char(' ') + value.entry;
-    return text;
-}
-
 QString JsonString(const QString& text)
 {
     QString quoted = QStringLiteral("\"");
@@ -156,7 +146,8 @@ QString JsonString(const QString& text)
         case u'\r': quoted += QStringLiteral("\\r"); break;
         case u'\t': quoted += QStringLiteral("\\t"); break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            // A lone surrogate, a name's byte that was not UTF-8, as its escape.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate())
                 quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 quoted += c;

@@ -25,10 +25,6 @@ struct ScriptValue {
 enum class ScriptText { Json, Line };
 ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptText form);
 
-// A field's value on a line of its own (--set --dry-run, --diff): texts
-// quoted, since their spaces count, a list's entry after its number.
-QString LineText(const HistoryHeader& header, int shownIndex);
-
 // A text as a JSON string, quotes included.
 QString JsonString(const QString& text);
 

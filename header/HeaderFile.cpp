@@ -144,8 +144,10 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
 // What a save into a file found: the bytes to write, or none to write.
 using Change = std::function<std::optional<FileFailure>(const QByteArray& found, QByteArray& toWrite)>;
 
-// The save into a file it found under the name, with every undo rule.
-Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change)
+// The save into a file it found under the name, with every undo rule; or,
+// predicting, all of it up to the write.
+Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
+                                      Writing writing = Writing::Write)
 {
     using R = Result<Update, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
@@ -167,6 +169,8 @@ Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& 
         return R::Failure(*refused);
     if (toWrite.isEmpty())
         return R::Success(Update::AlreadyHeld);
+    if (writing == Writing::Predict)
+        return R::Success(Update::Written);
 
     if (const Error error = WriteDurably(file, toWrite, attempt))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
@@ -281,14 +285,29 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
+namespace {
+
+// Whether a file that cannot be opened for writing (read-only, on a
+// read-only mount, held by a program that shares it for reading only)
+// already holds what the change would write: then nothing is to be written
+// and nothing failed.
+bool AlreadyHolds(Place& place, const Change& change)
+{
+    std::unique_ptr<File> file;
+    if (OpenWaiting(place, false, file) || LockRegularFile(place, *file, false).refused)
+        return false;
+    QByteArray found;
+    QByteArray toWrite;
+    return !file->read(found) && !change(found, toWrite) && toWrite.isEmpty();
+}
+
+}  // namespace
+
 Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard)
+                                         const HeaderGuard& guard, Writing writing)
 {
     using R = Result<Update, FileFailure>;
-    std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file))
-        return R::Failure(FailureOf(error));
-    return WriteInto(place, *file, {}, [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
+    const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
         if (found.size() < kSize)
             return FileFailure{FileFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
@@ -300,7 +319,14 @@ Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(
         if (Bytes(bytes) != found)
             toWrite = Bytes(bytes);
         return std::nullopt;
-    });
+    };
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file)) {
+        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
+            return R::Success(Update::AlreadyHeld);
+        return R::Failure(FailureOf(error));
+    }
+    return WriteInto(place, *file, {}, update, writing);
 }
 
 }  // namespace fs
@@ -325,12 +351,12 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 }
 
 Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard)
+                                             const HeaderGuard& guard, Writing writing)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard);
+    return fs::UpdateHeader(*place.value(), change, guard, writing);
 }
 
 }  // namespace korvane

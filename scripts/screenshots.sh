@@ -10,7 +10,7 @@ install_for run xserver
 check_writable build
 out=$(realpath -m "${1:-build/screenshots}")
 mkdir -p "$out" docs
-cmake --preset default >/dev/null
+configure build default
 cmake --build --preset default --target korvane_screenshots
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
     build/tools/korvane_screenshots "$out"

@@ -20,7 +20,7 @@ build=$repo/build-windows
 
 if ! on_display; then
     install_for windows xserver windows-display
-    [ -f "$build/build.ninja" ] || cmake --preset "$(preset windows)" >/dev/null
+    [ -f "$build/build.ninja" ] || configure "$build" "$(preset windows)"
     cmake --build "$build" --target korvane_screenshots --parallel "${KORVANE_JOBS:-$(nproc)}"
     bash scripts/windows-package.sh >/dev/null
     restart_on_display "1024x768x24 -dpi 96"
