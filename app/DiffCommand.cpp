@@ -78,15 +78,19 @@ QString JsonForm(const HeaderComparison& comparison, const HistoryHeader& ours, 
 
 int RunDiff(const ScriptCommand& command)
 {
-    const QString a = QDir::toNativeSeparators(command.files.value(0));
-    const QString b = QDir::toNativeSeparators(command.files.value(1));
+    // The names as the text form writes them, or as JSON strings hold them.
+    const auto name = [&](int i) {
+        return command.json ? QDir::toNativeSeparators(command.files.value(i)) : NameOnOneLine(command.files.value(i));
+    };
+    const QString a = name(0);
+    const QString b = name(1);
     const auto ours = ReadHeaderFile(command.files.value(0));
     const auto theirs = ReadHeaderFile(command.files.value(1));
     bool trouble = false;
     for (const auto* read : {&ours, &theirs}) {
         if (!*read) {
-            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(read == &ours ? a : b,
-                                                                          read->error().description));
+            const QString file = NameOnOneLine(command.files.value(read == &ours ? 0 : 1));
+            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(file, read->error().description));
             trouble = true;
         }
     }

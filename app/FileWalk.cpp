@@ -1,5 +1,7 @@
 #include "app/FileWalk.h"
 
+#include "app/TextForm.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -47,7 +49,7 @@ Result<Walk> WalkNames(const QStringList& names, bool recursive)
         if (!recursive)
             return Result<Walk>::Failure(
                 QStringLiteral("«%1» — папка; чтобы пройти папки с подпапками, укажите -r (--recursive)")
-                    .arg(QDir::toNativeSeparators(name)));
+                    .arg(NameOnOneLine(name)));
         if (walked.contains(QFileInfo(name).canonicalFilePath()))
             continue;  // given twice, or inside a folder given before
         walk.folders << name;
@@ -77,7 +79,7 @@ QString SkippedFiles::Report(const Walk& walk) const
     for (qsizetype i = 0; i < walk.folders.size(); ++i)
         if (!folderHasHistory[std::size_t(i)])
             report += QStringLiteral("korvane: в папке «%1» нет ни одного файла истории\n")
-                          .arg(QDir::toNativeSeparators(walk.folders[i]));
+                          .arg(NameOnOneLine(walk.folders[i]));
     if (notHistory > 0)
         report += QStringLiteral("korvane: пропущено файлов, в которых нет заголовка истории: %1\n").arg(notHistory);
     return report;

@@ -1,5 +1,7 @@
 #include "app/SourceSettings.h"
 
+#include "app/TextForm.h"
+
 #include "fields/Conversions.h"
 #include "fields/FieldNames.h"
 #include "fields/FillCollect.h"
@@ -237,7 +239,7 @@ Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, cons
                                                      const std::function<QByteArray()>& standardInput)
 {
     const QString shownName = source == QStringLiteral("-") ? QStringLiteral("стандартный ввод")
-                                                            : QDir::toNativeSeparators(source);
+                                                            : NameOnOneLine(source);
     const auto failure = [&](const QString& what) { return R::Failure(shownName + QStringLiteral(": ") + what); };
     const Source read = Read(source, standardInput);
     if (!read.offers)

@@ -454,7 +454,8 @@ private slots:
                                     top, historyFiles[0]});
         QCOMPARE(set.status, 0);
         QCOMPARE(set.errors, skipped);
-        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: записан\n%3: записан\n")
+        // The file named again after its folder gets its line, as every name given does.
+        QCOMPARE(set.output, QStringLiteral("%1: записан\n%2: записан\n%3: записан\n%1: тот же файл, что и %1\n")
                                  .arg(Native(historyFiles[0]), Native(historyFiles[1]), Native(historyFiles[2])));
         const QList<QByteArray> after = snapshot();
         for (int i = 0; i < historyFiles.size(); ++i)
