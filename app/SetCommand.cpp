@@ -55,7 +55,7 @@ QString SetFile(const QString& path, const ScriptCommand& command, bool& failed)
         },
         [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); },
         command.dryRun ? Writing::Predict : Writing::Write);
-    failed = done.kind != FileOutcome::Written && done.kind != FileOutcome::AlreadyHeld;
+    failed = !Applied(done.kind);
     if (command.dryRun && done.kind == FileOutcome::Written)
         return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
     return OutcomeText(done);

@@ -5,6 +5,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TreeSnapshot.h"
 
@@ -124,17 +125,14 @@ bool Move(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// Opaque bytes of its own, which a save must carry over untouched.
 HistoryHeader SourceHeader()
 {
-    HistoryHeader h;
-    h.Version = 401;
-    std::copy_n("EURUSD", 6, h.Symbol.begin());
-    h.Period = 60;
-    h.Quality = 99.9;
-    h.MinLot = 10;
-    h.Opaque3 = {9, 8, 7, 6};
-    h.OpaqueTail.fill(0xAB);
-    return h;
+    return sample::With([](HistoryHeader& h) {
+        h.Quality = 99.9;
+        h.Opaque3 = {9, 8, 7, 6};
+        h.OpaqueTail.fill(0xAB);
+    });
 }
 
 QByteArray Header()
