@@ -279,7 +279,7 @@ QString ValueMisuse(const QStringList& arguments)
                 return QStringLiteral("параметр «%1» пишется без значения").arg(name);
     }
     for (const OptionText* option : kOptions)
-        if (!words.empty() && Spelled(*option).contains(arguments[words.back()]))
+        if (!option->valueName.isEmpty() && !words.empty() && Spelled(*option).contains(arguments[words.back()]))
             return QStringLiteral("после «%1» нужно %2").arg(arguments[words.back()], option->valueName);
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }

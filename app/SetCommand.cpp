@@ -50,7 +50,7 @@ QString SetFile(const QString& path, const ScriptCommand& command, bool& failed,
             return refused;
         },
         command.dryRun ? Writing::Predict : Writing::Write);
-    failed = done.kind != FileOutcome::Written && done.kind != FileOutcome::AlreadyHeld;
+    failed = !Applied(done.kind);
     if (command.dryRun && done.kind == FileOutcome::Written)
         return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
     return OutcomeText(done);

@@ -55,6 +55,44 @@ Ran RunThroughShell(const QString& script, const QStringList& arguments)
 }
 #endif
 
+#ifndef Q_OS_WIN
+// The folder a row's files live in: a temporary folder on the disk the
+// tests run on, or an NTFS file system mounted in one through ntfs-3g, as a
+// Windows partition is mounted on Linux.
+class RowFolder {
+public:
+    RowFolder(bool ntfs, const QString& mountError)
+    {
+        if (!ntfs)
+            return;
+        if (!mountError.isEmpty()) {
+            m_skip = QStringLiteral("cannot mount (%1)").arg(mountError);
+            return;
+        }
+        const QString mounted = m_dir.filePath(QStringLiteral("ntfs"));
+        QDir(m_dir.path()).mkdir(QStringLiteral("ntfs"));
+        m_skip = faults::MountNtfs(m_dir.filePath(QStringLiteral("ntfs.img")), mounted);
+        if (m_skip.isEmpty())
+            m_mounted = mounted;
+    }
+    ~RowFolder()
+    {
+        if (!m_mounted.isEmpty())
+            faults::Unmount(m_mounted);
+    }
+    RowFolder(const RowFolder&) = delete;
+    RowFolder& operator=(const RowFolder&) = delete;
+    QString skip() const { return m_skip; }  // why the row cannot run here, or empty
+    QString path() const { return m_mounted.isEmpty() ? m_dir.path() : m_mounted; }
+    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mounted;
+    QString m_skip;
+};
+#endif
+
 // Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
 bool CodePageIsCyrillic()
 {
@@ -567,15 +605,19 @@ private slots:
         QTest::addColumn<QStringList>("lines");  // after "NAME: ", "=N": the same file as names[N]
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("target");  // the one file written
+        QTest::addColumn<bool>("ntfs");
         const QString written = QStringLiteral("записан");
         const QString inexact = QStringLiteral("не записан: ") + InexactNameText();
-        QTest::newRow("names of one file")
-            << QStringList{"g.hst", "HARD:g-hard.hst", "./g.hst", "SOFT:g-soft.hst", "sub/../g.hst"}
-            << QStringList{written, "=0", "=0", "=0", "=0"} << 0 << "g.hst";
-        QTest::newRow("U+FFFD, then 0xFF") << QStringList{"X\\357\\277\\275.hst", "X\\377.hst"}
-                                            << QStringList{written, inexact} << 1 << "X\uFFFD.hst";
-        QTest::newRow("0xFF, then U+FFFD") << QStringList{"X\\377.hst", "X\\357\\277\\275.hst"}
-                                            << QStringList{inexact, written} << 1 << "X\uFFFD.hst";
+        for (const bool ntfs : {false, true}) {
+            const char* where = ntfs ? ", on ntfs-3g" : "";
+            QTest::addRow("names of one file%s", where)
+                << QStringList{"g.hst", "HARD:g-hard.hst", "./g.hst", "SOFT:g-soft.hst", "sub/../g.hst"}
+                << QStringList{written, "=0", "=0", "=0", "=0"} << 0 << "g.hst" << ntfs;
+            QTest::addRow("U+FFFD, then 0xFF%s", where) << QStringList{"X\\357\\277\\275.hst", "X\\377.hst"}
+                                                       << QStringList{written, inexact} << 1 << "X\uFFFD.hst" << ntfs;
+            QTest::addRow("0xFF, then U+FFFD%s", where) << QStringList{"X\\377.hst", "X\\357\\277\\275.hst"}
+                                                       << QStringList{inexact, written} << 1 << "X\uFFFD.hst" << ntfs;
+        }
     }
     void everyNameGetsItsLine()
     {
@@ -583,7 +625,10 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, status);
         QFETCH(QString, target);
-        QTemporaryDir dir;
+        QFETCH(bool, ntfs);
+        const RowFolder dir(ntfs, m_mountError);
+        if (!dir.skip().isEmpty())
+            QSKIP(qPrintable(dir.skip()));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         for (const char* file : {"g.hst", "X\uFFFD.hst"})
             QVERIFY(WriteFile(dir.filePath(QString::fromUtf8(file)), Encoded(sample::EurUsdHour())));
@@ -664,13 +709,17 @@ private slots:
         QTest::addColumn<int>("spred");  // to set; the sample holds 2
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");  // after "NAME: "; empty: «не записан: » with the system's reason
+        QTest::addColumn<bool>("ntfs");
         const QString held = QStringLiteral("уже содержал эти значения");
-        for (const char* fixture : {"read-only mount", "immutable", "no write permission"}) {
-            QTest::addRow("%s, a change", fixture) << fixture << 5 << 1 << QString();
-            QTest::addRow("%s, already held", fixture) << fixture << 2 << 0 << held;
+        for (const bool ntfs : {false, true}) {
+            const char* where = ntfs ? ", on ntfs-3g" : "";
+            for (const char* fixture : {"read-only mount", "immutable", "no write permission"}) {
+                QTest::addRow("%s, a change%s", fixture, where) << fixture << 5 << 1 << QString() << ntfs;
+                QTest::addRow("%s, already held%s", fixture, where) << fixture << 2 << 0 << held << ntfs;
+            }
+            QTest::addRow("dangling link%s", where) << "dangling link" << 5 << 1
+                                                    << QStringLiteral("не записан: ") + DanglingLinkText() << ntfs;
         }
-        QTest::newRow("dangling link") << "dangling link" << 5 << 1
-                                       << QStringLiteral("не записан: ") + DanglingLinkText();
     }
     void dryRunSaysWhatSetSays()
     {
@@ -678,7 +727,10 @@ private slots:
         QFETCH(int, spred);
         QFETCH(int, status);
         QFETCH(QString, text);
-        QTemporaryDir dir;
+        QFETCH(bool, ntfs);
+        const RowFolder dir(ntfs, m_mountError);
+        if (!dir.skip().isEmpty())
+            QSKIP(qPrintable(dir.skip()));
         QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther
                                                       | QFileDevice::ReadOther));
         QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
@@ -701,6 +753,8 @@ private slots:
             undo = [file] { faults::SetImmutable(file, false); };
         } else if (fixture == QStringLiteral("no write permission")) {
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+            if (QFile::permissions(file) & QFileDevice::WriteOwner)
+                QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
             // Root passes over permission bits: the program runs as nobody then.
             if (::geteuid() == 0)
                 runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");
