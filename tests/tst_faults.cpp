@@ -223,27 +223,9 @@ Setup InNtfs(const QString& folder, Setup inside)
             s.skip = QStringLiteral("cannot mount (%1)").arg(room.mountError);
             return;
         }
-        if (QStandardPaths::findExecutable("ntfs-3g").isEmpty()
-            || QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}).isEmpty()) {
-            s.skip = QStringLiteral("ntfs-3g is not installed");
-            return;
-        }
-        if (!QFile::exists("/dev/fuse")) {
-            s.skip = QStringLiteral("no FUSE here (/dev/fuse is missing)");
-            return;
-        }
-        const QString image = room.beside("ntfs.img");
         QDir(room.row->path()).mkdir(folder);
-        QFile(image).open(QIODevice::WriteOnly);
-        QFile::resize(image, 8 << 20);
-        QProcess format;
-        format.start(QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}), {"-F", "-q", "-f", image});
-        if (!format.waitForFinished(30000) || format.exitCode() != 0) {
-            s.skip = QStringLiteral("mkntfs failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
-            return;
-        }
-        if (QProcess::execute("ntfs-3g", {image, room.path(folder)}) != 0) {
-            s.skip = QStringLiteral("ntfs-3g cannot mount here");
+        if (const QString error = faults::MountNtfs(room.beside("ntfs.img"), room.path(folder)); !error.isEmpty()) {
+            s.skip = error;
             return;
         }
         room.later([at = room.path(folder)] { faults::Unmount(at); });
