@@ -90,9 +90,7 @@ QString Headline(const std::vector<FileOutcome>& outcomes)
 
 bool AllApplied(const std::vector<FileOutcome>& outcomes)
 {
-    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) {
-        return o.kind == FileOutcome::Written || o.kind == FileOutcome::AlreadyHeld;
-    });
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return Applied(o.kind); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace korvane {
 
@@ -55,11 +56,27 @@ QString OutcomeText(const FileOutcome& outcome)
     return {};
 }
 
+bool Applied(FileOutcome::Kind kind)
+{
+    return kind == FileOutcome::Written || kind == FileOutcome::AlreadyHeld;
+}
+
 namespace {
 
-QString CleanedPath(const QString& name)
+// What tells the files two names lead to apart: the file's identity, or for
+// a name of no file, the path it spells, made absolute and cleaned.
+struct FileKey {
+    std::optional<FileId> id;
+    QString path;
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+    friend bool operator<(const FileKey& a, const FileKey& b) { return std::tie(a.id, a.path) < std::tie(b.id, b.path); }
+};
+
+FileKey KeyOf(const QString& name)
 {
-    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    if (const std::optional<FileIdentity> identity = fs::IdentityOf(name))
+        return {identity->id, {}};
+    return {std::nullopt, QDir::cleanPath(QFileInfo(name).absoluteFilePath())};
 }
 
 }  // namespace
@@ -67,20 +84,15 @@ QString CleanedPath(const QString& name)
 std::vector<qsizetype> FirstNamesOf(const QStringList& names)
 {
     std::vector<qsizetype> first;
-    std::map<FileId, qsizetype> files;
-    std::map<QString, qsizetype> paths;  // for names that lead to no file
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (const std::optional<FileIdentity> identity = fs::IdentityOf(names[i]))
-            first.push_back(files.try_emplace(identity->id, i).first->second);
-        else
-            first.push_back(paths.try_emplace(CleanedPath(names[i]), i).first->second);
-    }
+    std::map<FileKey, qsizetype> seen;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        first.push_back(seen.try_emplace(KeyOf(names[i]), i).first->second);
     return first;
 }
 
 bool SameFile(const QString& a, const QString& b)
 {
-    return FirstNamesOf({a, b})[1] == 0;
+    return KeyOf(a) == KeyOf(b);
 }
 
 QStringList DistinctFiles(const QStringList& names)

@@ -39,6 +39,9 @@ std::optional<FileFailure> NotToBeWritten(const QString& path);
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                         const HeaderGuard& guard, Writing writing = Writing::Write);
 
+// Whether the file holds the change now: written, or held it already.
+bool Applied(FileOutcome::Kind kind);
+
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);
 

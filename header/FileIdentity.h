@@ -14,7 +14,7 @@ namespace korvane {
 struct FileId {
     quint64 volume = 0;
     quint64 index = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
+    // Ordered, so that a set of them tells names of one file apart.
     friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 

@@ -53,6 +53,9 @@ Error Errno()
     return Failed(errno);
 }
 
+// A call again while a signal interrupts it: the one form every call of
+// this file that can be interrupted goes through. `call` answers -1 (or
+// less) with errno on failure.
 template <typename Call>
 auto Retried(Call call)
 {
@@ -125,18 +128,16 @@ int StatOf(int fd, const char* name, Stat& stat)
 // drive's cache, so there F_FULLFSYNC, with fsync where it is refused.
 Error SyncDescriptor(int fd)
 {
-    int result;
-    do {
+    const int result = Retried([&] {
 #if KORVANE_LINUX_CALLS
-        result = ::fdatasync(fd);
+        return ::fdatasync(fd);
 #elif defined(__APPLE__)
-        result = ::fcntl(fd, F_FULLFSYNC);
-        if (result != 0 && errno != EINTR)
-            result = ::fsync(fd);
+        const int full = ::fcntl(fd, F_FULLFSYNC);
+        return full != 0 && errno != EINTR ? ::fsync(fd) : full;
 #else
-        result = ::fsync(fd);
+        return ::fsync(fd);
 #endif
-    } while (result != 0 && errno == EINTR);
+    });
     return result == 0 ? Error{} : Errno();
 }
 
@@ -202,11 +203,7 @@ public:
 
     Error tryLock(bool exclusive) override
     {
-        for (;;) {
-            const Error error = lockOnce(exclusive);
-            if (error.kind != Error::Other || error.code != EINTR)
-                return error;
-        }
+        return Retried([&] { return lockOnce(exclusive); }) == 0 ? Error{} : LockError(errno);
     }
 
     Error close() override
@@ -226,8 +223,8 @@ private:
     // (owned by this descriptor, released with it), flock on the whole file
     // otherwise. A lock another holder has is Busy; a file system that keeps
     // none (NFS without its lock service, some FUSE ones) is NoLocks; any
-    // other refusal is a failure.
-    Error lockOnce(bool exclusive)
+    // other refusal is a failure. 0, or -1 with errno.
+    int lockOnce(bool exclusive)
     {
 #if KORVANE_LINUX_CALLS && defined(F_OFD_SETLK)
         struct flock range {};
@@ -236,13 +233,11 @@ private:
         range.l_start = 0;
         range.l_len = kSize;
         if (::fcntl(m_fd, F_OFD_SETLK, &range) == 0)
-            return {};
+            return 0;
         if (errno != EINVAL)  // EINVAL: a kernel without OFD locks; flock below
-            return LockError(errno);
+            return -1;
 #endif
-        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return {};
-        return LockError(errno);
+        return ::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     }
 
     static Error LockError(int error)

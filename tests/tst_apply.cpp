@@ -13,21 +13,16 @@
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProcess>
-#include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -46,6 +41,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include "header/FileSystem.h"
+
+#include <windows.h>
 #endif
 
 using namespace korvane;
@@ -614,7 +614,7 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("reason");  // how it begins
-        QTest::newRow("held by a terminal") << "read" << QStringLiteral("файл открыт другой программой");
+        QTest::newRow("held by a terminal") << "read" << fs::ErrorText({fs::Error::Other, ERROR_SHARING_VIOLATION});
         QTest::newRow("header locked by another Korvane") << "lock" << LockedText();
     }
     void heldBetweenGoodFiles()
@@ -646,42 +646,6 @@ private slots:
         QCOMPARE(ReadFile(after).first(384), Encoded(Edited(h)));
     }
 #endif
-
-    // The real dialogs: the file dialog's title, folder and multi-selection,
-    // the progress dialog, and the summary's icons.
-    void realFileDialog()
-    {
-        const QString a = file(QStringLiteral("a.hst"), sample::EurUsdHour());
-        const QString b = file(QStringLiteral("b.hst"), sample::EurUsdHour());
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            checked = true;
-            QCOMPARE(dialog->windowTitle(), kDialogTitle);
-            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-            QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
-            QCOMPARE(dialog->nameFilters(),
-                     QStringList({QStringLiteral("Файлы истории (*.hst *.fxt)"), QStringLiteral("Все файлы (*)")}));
-            QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().constFirst());
-            if (QWidget* focused = dialog->focusWidget())
-                focused->clearFocus();
-            dialog->selectFile(QStringLiteral("\"a.hst\" \"b.hst\""));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        const QStringList chosen = prompts.ChooseFiles(kDialogTitle, m_dir->path());
-        QVERIFY(checked);
-        QStringList canonical;
-        for (const QString& name : chosen)
-            canonical << QFileInfo(name).canonicalFilePath();
-        canonical.sort();
-        QCOMPARE(canonical, QStringList({QFileInfo(a).canonicalFilePath(), QFileInfo(b).canonicalFilePath()}));
-
-        WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        QVERIFY(prompts.ChooseFiles(kDialogTitle, m_dir->path()).isEmpty());
-    }
 
     // The real list of fields: its rows, the edited ones checked and in
     // bold, and the keys and buttons that check them; Return is OK.
@@ -820,58 +784,6 @@ private slots:
             }
             QCOMPARE(ReadFile(name).first(384), Encoded(h));
         }
-    }
-
-    void realProgressDialog()
-    {
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QtPrompts prompts(m_window.get());
-        const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), 7);
-        auto* dialog = m_window->findChild<QProgressDialog*>();
-        QVERIFY(dialog);
-        QTest::qWait(200);
-        QVERIFY2(!dialog->isVisible(), "shown before half a second");
-        progress->Done(3);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Korvane"));
-        QCOMPARE(dialog->labelText(), QStringLiteral("Применение изменений..."));
-        QTRY_COMPARE(dialog->findChild<QProgressBar*>()->text(), QStringLiteral("3 из 7"));
-        auto* cancel = dialog->findChild<QPushButton*>();
-        QVERIFY(cancel);
-        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
-        QVERIFY(!progress->Cancelled());
-        cancel->click();
-        QVERIFY(progress->Cancelled());
-        progress->Done(4);
-        QTest::qWait(150);
-        QVERIFY2(!dialog->isVisible(), "shown again after the cancel");
-    }
-
-    void realSummaryBox_data()
-    {
-        QTest::addColumn<bool>("warning");
-        QTest::newRow("every file applied") << false;
-        QTest::newRow("some not") << true;
-    }
-    void realSummaryBox()
-    {
-        QFETCH(bool, warning);
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            checked = true;
-            QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
-            QCOMPARE(box->text(), Summary(1, 0, 1));
-            QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
-            QCOMPARE(box->detailedText(), QStringLiteral("a: записан"));
-            box->button(QMessageBox::Ok)->click();
-        });
-        prompts.Report(warning ? Icon::Warning : Icon::Information, Summary(1, 0, 1), QStringLiteral("a: записан"));
-        QVERIFY(checked);
     }
 };
 

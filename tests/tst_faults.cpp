@@ -5,6 +5,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TreeSnapshot.h"
 
@@ -124,17 +125,14 @@ bool Move(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// Opaque bytes of its own, which a save must carry over untouched.
 HistoryHeader SourceHeader()
 {
-    HistoryHeader h;
-    h.Version = 401;
-    std::copy_n("EURUSD", 6, h.Symbol.begin());
-    h.Period = 60;
-    h.Quality = 99.9;
-    h.MinLot = 10;
-    h.Opaque3 = {9, 8, 7, 6};
-    h.OpaqueTail.fill(0xAB);
-    return h;
+    return sample::With([](HistoryHeader& h) {
+        h.Quality = 99.9;
+        h.Opaque3 = {9, 8, 7, 6};
+        h.OpaqueTail.fill(0xAB);
+    });
 }
 
 QByteArray Header()
@@ -221,27 +219,9 @@ Setup InNtfs(const QString& folder, Setup inside)
             s.skip = QStringLiteral("cannot mount (%1)").arg(room.mountError);
             return;
         }
-        if (QStandardPaths::findExecutable("ntfs-3g").isEmpty()
-            || QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}).isEmpty()) {
-            s.skip = QStringLiteral("ntfs-3g is not installed");
-            return;
-        }
-        if (!QFile::exists("/dev/fuse")) {
-            s.skip = QStringLiteral("no FUSE here (/dev/fuse is missing)");
-            return;
-        }
-        const QString image = room.beside("ntfs.img");
         QDir(room.row->path()).mkdir(folder);
-        QFile(image).open(QIODevice::WriteOnly);
-        QFile::resize(image, 8 << 20);
-        QProcess format;
-        format.start(QStandardPaths::findExecutable("mkntfs", {"/usr/sbin", "/sbin"}), {"-F", "-q", "-f", image});
-        if (!format.waitForFinished(30000) || format.exitCode() != 0) {
-            s.skip = QStringLiteral("mkntfs failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
-            return;
-        }
-        if (QProcess::execute("ntfs-3g", {image, room.path(folder)}) != 0) {
-            s.skip = QStringLiteral("ntfs-3g cannot mount here");
+        if (const QString error = faults::MountNtfs(room.beside("ntfs.img"), room.path(folder)); !error.isEmpty()) {
+            s.skip = error;
             return;
         }
         room.later([at = room.path(folder)] { faults::Unmount(at); });

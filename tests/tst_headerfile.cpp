@@ -2,6 +2,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -25,15 +26,14 @@ using namespace testfiles;
 
 namespace {
 
+// A real, a negative number and opaque bytes of its own, to come back as written.
 HistoryHeader SampleHeader()
 {
-    HistoryHeader h;
-    h.Version = 401;
-    h.Period = 60;
-    h.Quality = 99.9;
-    h.BestBar = -7;
-    h.OpaqueTail.fill(0xAB);
-    return h;
+    return sample::With([](HistoryHeader& h) {
+        h.Quality = 99.9;
+        h.BestBar = -7;
+        h.OpaqueTail.fill(0xAB);
+    });
 }
 
 }  // namespace
