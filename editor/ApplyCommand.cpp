@@ -2,6 +2,7 @@
 
 #include "editor/ApplyRun.h"
 #include "fields/FieldDiff.h"
+#include "fields/FieldNames.h"
 #include "fields/FillCollect.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -55,10 +56,13 @@ std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const Hist
                                                     const HistoryHeader& collected)
 {
     const std::vector<int> edited = EditedFields(header, collected);
+    const std::vector<int> conditions = ConditionFields();
+    const auto among = [](const std::vector<int>& fields, int i) {
+        return std::find(fields.begin(), fields.end(), i) != fields.end();
+    };
     std::vector<FieldChoice> fields;
     for (int i = 0; i < kShownFieldCount; ++i)
-        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i),
-                          std::find(edited.begin(), edited.end(), i) != edited.end()});
+        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i), among(edited, i), among(conditions, i)});
     std::optional<std::vector<int>> checked = prompts.ChooseFields(fields);
     if (checked) {
         std::sort(checked->begin(), checked->end());
