@@ -7,6 +7,7 @@
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 
 #include <QDir>
 
@@ -71,6 +72,17 @@ void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& hea
 
 int RunSet(const ScriptCommand& command)
 {
+    // Recorded before any file is touched; a journal that cannot be written
+    // stops the command there.
+    std::unique_ptr<WriteLog> journal;
+    if (!command.dryRun) {
+        auto begun = Journal::Begin(JournalCommand::Set);
+        if (!begun) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + begun.error() + QLatin1Char('\n'));
+            return 1;
+        }
+        journal = std::move(begun.value());
+    }
     int status = 0;
     for (const QString& path : DistinctFiles(command.files)) {
         Preview outcome;
@@ -81,12 +93,18 @@ int RunSet(const ScriptCommand& command)
                 HistoryHeader header = DecodeHeader(bytes);
                 ApplySettings(command.settings, header);
                 bytes = EncodeHeader(header);
-            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); });
+            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); }, journal.get());
             outcome = {done.kind, OutcomeText(done)};
         }
         if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
             status = 1;
         Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
+    }
+    if (journal) {
+        if (const Status finished = journal->Finish(); !finished) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + finished.error() + QLatin1Char('\n'));
+            status = 1;
+        }
     }
     return status;
 }

@@ -120,7 +120,7 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind)
     for (auto _ : state) {
         change.next();
         for (const QString& name : files.names)
-            if (ApplyToFile(name, change.values, change.mask, guard).kind != FileOutcome::Written)
+            if (ApplyToFile(name, change.values, change.mask, guard, nullptr).kind != FileOutcome::Written)
                 return state.SkipWithError("ApplyToFile did not write");
     }
     state.SetItemsProcessed(state.iterations() * kFiles);

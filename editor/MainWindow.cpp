@@ -1,12 +1,14 @@
 #include "editor/MainWindow.h"
 
 #include "editor/ApplyCommand.h"
+#include "editor/UndoCommand.h"
 #include "editor/QtPrompts.h"
 #include "editor/WheelRouter.h"
 #include "fields/FillCollect.h"
 #include "fields/SavePreview.h"
 #include "header/FileNames.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 
 #include <QAction>
 #include <QDir>
@@ -169,6 +171,8 @@ void MainWindow::BuildMenus()
     m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
     m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
+    m_takeBack = add("mnuFUndo", QStringLiteral("Отменить последнюю запись..."), {});
+    m_takeBack->setEnabled(false);  // until the menu opens and finds a command to take back
     m_save->setEnabled(false);
     m_saveAs->setEnabled(false);
     m_apply->setEnabled(false);
@@ -182,6 +186,10 @@ void MainWindow::BuildMenus()
     connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
     connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
     connect(m_apply, &QAction::triggered, this, &MainWindow::ApplyToFiles);
+    connect(m_takeBack, &QAction::triggered, this, &MainWindow::TakeBackLastWrite);
+    // Asked as the menu opens: another Korvane (a --set) may have written
+    // since, and the journal's names are all it takes.
+    connect(file, &QMenu::aboutToShow, this, [this] { m_takeBack->setEnabled(HasCommandToTakeBack()); });
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
@@ -370,11 +378,21 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field]);
         return;
     }
-    if (const Status written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
+    // Recorded before the file is touched, so that the save can be taken back.
+    auto journal = m_openJournal(JournalCommand::Save);
+    if (!journal) {
+        m_prompts->Inform(failed + journal.error(), {});
+        return;
+    }
+    const Status written = WriteHeaderFile(m_targetFile, toWrite, seen, journal.value().get());
+    const Status finished = journal.value()->Finish();
+    if (!written) {
         m_prompts->Inform(failed + written.error(), {});
         return;
     }
     m_header = toWrite;
+    if (!finished)
+        m_prompts->Inform(failed + finished.error(), {});
 }
 
 void MainWindow::SaveAs()
@@ -388,11 +406,18 @@ void MainWindow::SaveAs()
 
 void MainWindow::ApplyToFiles()
 {
-    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_header, ControlValues(), m_targetFile);
+    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_openJournal, m_header, ControlValues(), m_targetFile);
     if (end.failedField >= 0 && end.failedField < kShownFieldCount)
         PointAt(m_controls[end.failedField]);
     if (end.header)
         m_header = *end.header;
+}
+
+void MainWindow::TakeBackLastWrite()
+{
+    if (korvane::TakeBackLastWrite(this, *m_prompts, m_targetFile))
+        LoadHeader(m_targetFile);
+    m_takeBack->setEnabled(HasCommandToTakeBack());
 }
 
 // Puts the user on a field that needs mending: in view, focused, its text

@@ -15,13 +15,13 @@
 namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, WriteLog* log)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    }, guard);
+    }, guard, log);
 }
 
 std::optional<QString> NotToBeWritten(const QString& path)
@@ -32,7 +32,7 @@ std::optional<QString> NotToBeWritten(const QString& path)
 }
 
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard)
+                        const HeaderGuard& guard, WriteLog* log)
 {
     if (const std::optional<QString> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
@@ -40,7 +40,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    }, guard);
+    }, guard, log);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error().description};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};

@@ -2,6 +2,7 @@
 
 #include "header/FileResults.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,10 +23,11 @@ struct FileOutcome {
 // Copies the masked bytes of `values` into bytes 0-383 of the existing file
 // at `path`, with the same locked read and durable write as a save; every
 // other byte of the file stays as it was. A file that already holds those
-// bytes is not written, nor one whose header `guard` refuses. A folder, FIFO
+// bytes is not written, nor one whose header `guard` refuses. A write is
+// recorded in `log` before the file is touched (none: not recorded). A folder, FIFO
 // or device is never opened for writing.
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard);
+                        const HeaderGuard& guard, WriteLog* log);
 
 // Why the name is never to be opened for writing at all (a folder, FIFO or
 // device: the update refuses them too, but only once it has opened them),
@@ -35,7 +37,7 @@ std::optional<QString> NotToBeWritten(const QString& path);
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard);
+                        const HeaderGuard& guard, WriteLog* log);
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);

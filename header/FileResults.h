@@ -34,6 +34,12 @@ struct SeenFile {
 // What an update did to a file whose header it could read.
 enum class Update { Written, AlreadyHeld };
 
+// What taking a journal entry back did to its file.
+struct TakenBack {
+    enum Kind { Restored, AlreadyOld, ChangedSince, NotRestored } kind = NotRestored;
+    QString reason;  // why NotRestored
+};
+
 // Why the header a batch read under the lock, right before its write, must
 // not be overwritten, or nothing. Decided above this layer, where the fields
 // are known; the file layer only asks.

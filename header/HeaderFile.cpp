@@ -7,6 +7,8 @@
 #include "header/HeaderCodec.h"
 #include "header/SaveRules.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 
@@ -82,13 +84,15 @@ Error OpenWaiting(Place& place, bool write, std::unique_ptr<File>& file)
     return Patiently(place, [&] { return place.open(write, file); });
 }
 
-// Writes the bytes at offset 0 and makes them durable; `attempt.written`
-// keeps what reached the file.
-Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt)
+// Writes the bytes at offset 0, cuts the file to `shortenTo` when that is
+// set, and makes them durable; `attempt.written` keeps what reached the file.
+Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
 {
     qsizetype done = 0;
     Error error = file.write(bytes, done);
     attempt.written = bytes.left(done);
+    if (!error && shortenTo >= 0)
+        error = file.truncate(shortenTo);
     if (!error)
         error = file.sync();
     return error;
@@ -141,11 +145,19 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// What a save into a file found: the bytes to write, or none to write.
-using Change = std::function<std::optional<ReadFailure>(const QByteArray& found, QByteArray& toWrite)>;
+// What a save decides on the file it found: the bytes to write (none: the
+// file already holds them), and the size to cut the file back to, when a
+// journal's undo returns a file to what it was before a header grew it.
+struct Decision {
+    QByteArray toWrite;
+    qint64 shortenTo = -1;
+};
+using Change = std::function<std::optional<ReadFailure>(const Facts& facts, const QByteArray& found, Decision& decision)>;
 
-// The save into a file it found under the name, with every undo rule.
-Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change)
+// The save into a file it found under the name, with every undo rule; the
+// journal, when there is one, hears of the write before the file is touched.
+Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
+                                      const Recorder& recorder)
 {
     using R = Result<Update, ReadFailure>;
     const Locked locked = LockRegularFile(place, file, true);
@@ -162,13 +174,19 @@ Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& 
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({ReadFailure::SystemError, ErrorText(error)});
-    QByteArray toWrite;
-    if (std::optional<ReadFailure> refused = change(attempt.headBefore, toWrite))
+    Decision decision;
+    if (std::optional<ReadFailure> refused = change(facts, attempt.headBefore, decision))
         return R::Failure(*refused);
+    const QByteArray& toWrite = decision.toWrite;
     if (toWrite.isEmpty())
         return R::Success(Update::AlreadyHeld);
+    if (recorder.log && toWrite != attempt.headBefore) {
+        const JournalEntry entry{recorder.path, facts.id, facts.size, attempt.headBefore, toWrite};
+        if (const std::optional<QString> failed = recorder.log->Record(entry))
+            return R::Failure({ReadFailure::SystemError, *failed});
+    }
 
-    if (const Error error = WriteDurably(file, toWrite, attempt))
+    if (const Error error = WriteDurably(file, toWrite, attempt, decision.shortenTo))
         return R::Failure({ReadFailure::SystemError, Undo(file, attempt, error)});
     if (const Error error = file.close())
         return R::Failure({ReadFailure::SystemError, WrittenButCloseFailedText(ErrorText(error))});
@@ -240,10 +258,10 @@ Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen)
     return R::Success(DecodeHeader(bytes));
 }
 
-Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
+Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
 {
-    const Change replace = [&](const QByteArray&, QByteArray& toWrite) -> std::optional<ReadFailure> {
-        toWrite = Bytes(bytes);
+    const Change replace = [&](const Facts&, const QByteArray&, Decision& decision) -> std::optional<ReadFailure> {
+        decision.toWrite = Bytes(bytes);
         return std::nullopt;
     };
     Error taken{Error::Exists};
@@ -255,7 +273,7 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace);
+            const auto written = WriteInto(place, *file, expected, replace, recorder);
             return written.ok() ? Status::Success({}) : Status::Failure(written.error().description);
         }
         if (opened.kind != Error::Missing)
@@ -278,13 +296,13 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
 }
 
 Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard)
+                                         const HeaderGuard& guard, const Recorder& recorder)
 {
     using R = Result<Update, ReadFailure>;
     std::unique_ptr<File> file;
     if (const Error error = OpenWaiting(place, true, file))
         return R::Failure(FailureOf(error));
-    return WriteInto(place, *file, {}, [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<ReadFailure> {
+    const auto decide = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<ReadFailure> {
         if (found.size() < kSize)
             return ReadFailure{ReadFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
@@ -294,9 +312,60 @@ Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(
                 return ReadFailure{ReadFailure::Refused, *refused};
         change(bytes);
         if (Bytes(bytes) != found)
-            toWrite = Bytes(bytes);
+            decision.toWrite = Bytes(bytes);
         return std::nullopt;
-    });
+    };
+    return WriteInto(place, *file, {}, decide, recorder);
+}
+
+TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
+{
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    TakenBack::Kind kind = TakenBack::Restored;
+    // Only the very file, holding exactly what the command wrote, gets its
+    // old bytes back: anything else is another program's work since.
+    const auto decide = [&](const Facts& facts, const QByteArray& found, Decision& decision) -> std::optional<ReadFailure> {
+        if (facts.id != entry.id)
+            return ReadFailure{ReadFailure::SystemError, OtherFileNowText()};
+        const bool grown = entry.sizeBefore < kSize;  // the write made the file a header's length
+        if (found == entry.before && (!grown || facts.size == entry.sizeBefore)) {
+            kind = TakenBack::AlreadyOld;
+        } else if (found != entry.after || (grown && facts.size != kSize)) {
+            kind = TakenBack::ChangedSince;
+        } else {
+            decision.toWrite = entry.before;
+            if (grown)
+                decision.shortenTo = entry.sizeBefore;
+        }
+        return std::nullopt;
+    };
+    const auto restored = WriteInto(place, *file, {}, decide, {});
+    if (!restored)
+        return {TakenBack::NotRestored, restored.error().description};
+    return {kind, {}};
+}
+
+TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
+{
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, false, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    const Locked locked = LockRegularFile(place, *file, false);
+    if (locked.refused)
+        return {TakenBack::NotRestored, locked.refused->description};
+    if (locked.facts->id != entry.id)
+        return {TakenBack::NotRestored, OtherFileNowText()};
+    QByteArray found;
+    if (const Error error = file->read(found))
+        return {TakenBack::NotRestored, ErrorText(error)};
+    const bool grown = entry.sizeBefore < kSize;
+    if (found == entry.before && (!grown || locked.facts->size == entry.sizeBefore))
+        return {TakenBack::AlreadyOld, {}};
+    if (found != entry.after || (grown && locked.facts->size != kSize))
+        return {TakenBack::ChangedSince, {}};
+    return {TakenBack::Restored, {}};
 }
 
 }  // namespace fs
@@ -312,21 +381,38 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile*
     return fs::ReadHeader(*place.value(), seen);
 }
 
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected)
+namespace {
+
+fs::Recorder RecorderFor(const QString& path, WriteLog* log)
+{
+    return {log, log ? QFileInfo(path).absoluteFilePath() : QString()};
+}
+
+}  // namespace
+
+Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Status::Failure(place.error().description);
-    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
+    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected, RecorderFor(path, log));
 }
 
 Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard)
+                                             const HeaderGuard& guard, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, ReadFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard);
+    return fs::UpdateHeader(*place.value(), change, guard, RecorderFor(path, log));
+}
+
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)
+{
+    auto place = fs::PlaceOf(entry.path);
+    if (!place)
+        return {TakenBack::NotRestored, place.error().description};
+    return dryRun ? fs::ForeseeRestore(*place.value(), entry) : fs::RestoreHeader(*place.value(), entry);
 }
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "header/FileResults.h"
+#include "header/Journal.h"
 #include "header/HistoryHeader.h"
 
 #include <QString>
@@ -26,7 +27,9 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile*
 // (closing the file, syncing the new file's folder) says that it is written.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
+// A write into an existing file is recorded in `log` first, when given.
+Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {},
+                       WriteLog* log = nullptr);
 
 // Changes bytes 0-383 of an existing regular file in place: reads them,
 // lets `change` alter them, and writes them back durably, with the same
@@ -36,6 +39,12 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
 // ReadFailure::SystemError with the save's description; a header `guard`
 // refuses, as ReadFailure::Refused with its reason, before `change` sees it.
 Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard);
+                                             const HeaderGuard& guard, WriteLog* log);
+
+// Puts a journal entry's old bytes back into its file, with the same locked
+// durable write, only where the file is the one written and still holds
+// exactly what was written; `dryRun` says what would happen and writes
+// nothing.
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun);
 
 }  // namespace korvane

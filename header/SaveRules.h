@@ -20,6 +20,8 @@ QString PseudoFileText();   // a file whose contents the kernel makes up (procfs
 QString RemovedAfterConfirmationText();
 QString ReplacedAfterConfirmationText();
 QString AppearedAfterConfirmationText();
+// The name now means another file than the one a journal's command wrote.
+QString OtherFileNowText();
 
 // What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {

@@ -178,7 +178,7 @@ private slots:
             const QByteArray bars = RandomBytes(own.barBytes, ++seed);
             QVERIFY(WriteFile(path(own.name), head + bars));
 
-            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask, kHistoryOnly);
+            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask, kHistoryOnly, nullptr);
             QCOMPARE(outcome.kind, FileOutcome::Written);
             const QByteArray after = ReadFile(path(own.name));
             QCOMPARE(after.size(), head.size() + bars.size());
@@ -194,7 +194,7 @@ private slots:
             QCOMPARE(after.left(384), Encoded(expected));
 
             // Applied again: nothing left to write.
-            QCOMPARE(ApplyToFile(path(own.name), values, mask, kHistoryOnly).kind, FileOutcome::AlreadyHeld);
+            QCOMPARE(ApplyToFile(path(own.name), values, mask, kHistoryOnly, nullptr).kind, FileOutcome::AlreadyHeld);
             QCOMPARE(ReadFile(path(own.name)), after);
         }
     }
@@ -240,7 +240,7 @@ private slots:
         edited.Spred = 20;
         const std::vector<int> spread = {Control("txtMSpred")};
         const HeaderMask mask = FieldMask(spread);
-        const FileOutcome outcome = ApplyToFile(name, EncodeHeader(edited), mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToFile(name, EncodeHeader(edited), mask, kHistoryOnly, nullptr);
         if (cause.isEmpty()) {
             QCOMPARE(outcome.kind, FileOutcome::Written);
             QByteArray expected = content;
@@ -279,7 +279,7 @@ private slots:
         values.fill(0x11);
         HeaderMask mask{};
         mask.fill(true);
-        const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly, nullptr);
         QCOMPARE(outcome.kind, FileOutcome::NotWritten);
         QCOMPARE(outcome.reason, reason);
         QCOMPARE(OutcomeText(outcome), QStringLiteral("не записан: ") + reason);
@@ -303,7 +303,7 @@ private slots:
         HeaderMask mask{};
         mask.fill(true);
         for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly).reason, NotRegularFileText());
+            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly, nullptr).reason, NotRegularFileText());
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;

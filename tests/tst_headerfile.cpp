@@ -241,7 +241,7 @@ private slots:
             before[0x58] = 7;
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
-        const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {});
+        const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {}, nullptr);
         QCOMPARE(updated.ok() ? int(updated.value()) : -1 - int(updated.error().kind), outcome);
         QByteArray expected = before;
         if (updated.ok())
