@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include "app/Console.h"
+#include "app/StartUp.h"
 
+#include "fields/FieldNames.h"
 #include "fields/ScriptForm.h"
 #include "fields/ShownFields.h"
 #include "header/HeaderLayout.h"
@@ -11,7 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <clocale>
+#include <vector>
 
 namespace korvane {
 
@@ -43,6 +46,8 @@ const OptionText kDryRun{{QStringLiteral("dry-run")},
                          QStringLiteral("вместе с --set: показать, что изменится,\n"
                                         "ничего не записывая")};
 const QString kFiles = QStringLiteral("ФАЙЛ...");
+// Every option the parser knows, in the help's order.
+const OptionText* const kOptions[] = {&kShow, &kJson, &kSet, &kDryRun, &kHelp, &kVersion};
 
 QString Spelled(const QString& name)
 {
@@ -131,32 +136,115 @@ QString FileArgument(const QString& given)
 #endif
 }
 
-// An unknown option as the user wrote it: "---" stays "---".
+// Our options that take a value: the word after one is that value,
+// whatever it looks like (--set -x=1).
+bool TakesValue(const QString& word)
+{
+    for (const OptionText* option : kOptions)
+        if (!option->valueName.isEmpty() && Spelled(*option).contains(word))
+            return true;
+    return false;
+}
+
+// The one walk over the words where options stand: after the program's
+// name, up to "--", values of our options passed over. Their indexes.
+std::vector<qsizetype> OptionWords(const QStringList& arguments)
+{
+    std::vector<qsizetype> words;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--"))
+            break;
+        words.push_back(i);
+        if (TakesValue(arguments[i]))
+            ++i;
+    }
+    return words;
+}
+
+// Qt's own options, which QApplication takes out of the arguments it gets,
+// with one dash or two (and -style=NAME, -stylesheet=FILE): whether each
+// takes the next word as its value.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true}, {"qwindowtitle", true}, {"title", true},
+    {"qwindowicon", true}, {"icon", true}, {"session", true}, {"style", true}, {"stylesheet", true},
+    {"display", true}, {"name", true}, {"visual", true}, {"reverse", false}, {"testability", false},
+    {"widgetcount", false}, {"sync", false}, {"nograb", false}, {"dograb", false},
+};
+
+const QtOption* QtOptionOf(const QString& word)
+{
+    if (word.size() < 2 || word[0] != QLatin1Char('-'))
+        return nullptr;
+    const QString name = word.mid(word[1] == QLatin1Char('-') ? 2 : 1);
+    static constexpr QtOption kWithValueInside{"", false};
+    if (name.startsWith(QStringLiteral("style=")) || name.startsWith(QStringLiteral("stylesheet=")))
+        return &kWithValueInside;
+    for (const QtOption& option : kQtOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+// The arguments without Qt's own options, and those options with their values.
+struct WithoutQt {
+    QStringList arguments;
+    QStringList qtOptions;
+};
+
+WithoutQt TakeQtOptions(const QStringList& given)
+{
+    std::vector<bool> qt(std::size_t(given.size()), false);
+    const std::vector<qsizetype> words = OptionWords(given);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const QtOption* option = QtOptionOf(given[words[k]]);
+        if (!option)
+            continue;
+        qt[std::size_t(words[k])] = true;
+        if (option->takesValue && k + 1 < words.size() && words[k + 1] == words[k] + 1)
+            qt[std::size_t(words[++k])] = true;
+    }
+    WithoutQt split;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        (qt[std::size_t(i)] ? split.qtOptions : split.arguments) << given[i];
+    return split;
+}
+
+// An unknown option as the user wrote it: "---" stays "---", and the word
+// "-json" is named whole, not as the letter the parser stopped at.
 QString AsTyped(const QStringList& arguments, const QString& unknown)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QStringLiteral("--"))
-            break;
-        if (argument.startsWith(QStringLiteral("--")) && argument.mid(2).section(QLatin1Char('='), 0, 0) == unknown)
-            return argument.section(QLatin1Char('='), 0, 0);
+    for (const qsizetype i : OptionWords(arguments)) {
+        const QString name = arguments[i].section(QLatin1Char('='), 0, 0);
+        const bool matches = name.startsWith(QStringLiteral("--"))
+                                 ? name.mid(2) == unknown
+                                 : name.size() > 1 && name[0] == QLatin1Char('-') && name.mid(1).contains(unknown);
+        if (matches)
+            return name;
     }
     return Spelled(unknown);
 }
 
 // Why QCommandLineParser refused arguments that hold no unknown option: a
-// value given to an option that takes none, or --set with none.
-QString ValueMisuse(const QStringList& arguments, const QStringList& flags)
+// value given to an option that takes none, or an option's value missing.
+QString ValueMisuse(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QStringLiteral("--"))
-            break;
-        const QString name = argument.section(QLatin1Char('='), 0, 0);
-        if (argument.contains(QLatin1Char('=')) && argument.startsWith(QLatin1Char('-'))
-            && flags.contains(name.mid(name.startsWith(QStringLiteral("--")) ? 2 : 1)))
-            return QStringLiteral("параметр «%1» пишется без значения").arg(name);
+    const std::vector<qsizetype> words = OptionWords(arguments);
+    for (const qsizetype i : words) {
+        const QString name = arguments[i].section(QLatin1Char('='), 0, 0);
+        if (!arguments[i].contains(QLatin1Char('=')) || !name.startsWith(QLatin1Char('-')))
+            continue;
+        for (const OptionText* option : kOptions)
+            if (option->valueName.isEmpty() && Spelled(*option).contains(name))
+                return QStringLiteral("параметр «%1» пишется без значения").arg(name);
     }
+    for (const OptionText* option : kOptions)
+        if (!words.empty() && Spelled(*option).contains(arguments[words.back()]))
+            return QStringLiteral("после «%1» нужно %2").arg(arguments[words.back()], option->valueName);
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }
 
@@ -170,7 +258,7 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
         if (equals <= 0)
             return R::Failure(QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «%1»").arg(setting));
         const QString name = setting.left(equals);
-        const auto field = ScriptFieldIndex(name);
+        const auto field = FieldByName(name);
         if (!field)
             return R::Failure(field.error().description);
         for (const FieldSetting& earlier : settings)
@@ -186,22 +274,26 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments)
+CommandLine ParseCommandLine(const QStringList& given)
 {
+    const WithoutQt split = TakeQtOptions(given);
+    const QStringList& arguments = split.arguments;
     QCommandLineParser parser;
-    const QCommandLineOption help(kHelp.names, kHelp.description);
-    const QCommandLineOption version(kVersion.names, kVersion.description);
-    const QCommandLineOption show(kShow.names, kShow.description);
-    const QCommandLineOption json(kJson.names, kJson.description);
-    const QCommandLineOption set(kSet.names, kSet.description, kSet.valueName);
-    const QCommandLineOption dryRun(kDryRun.names, kDryRun.description);
-    for (const QCommandLineOption* option : {&help, &version, &show, &json, &set, &dryRun})
-        parser.addOption(*option);
+    const auto option = [&](const OptionText& text) {
+        QCommandLineOption made(text.names, text.description, text.valueName);
+        parser.addOption(made);
+        return made;
+    };
+    const QCommandLineOption help = option(kHelp);
+    const QCommandLineOption version = option(kVersion);
+    const QCommandLineOption show = option(kShow);
+    const QCommandLineOption json = option(kJson);
+    const QCommandLineOption set = option(kSet);
+    const QCommandLineOption dryRun = option(kDryRun);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
-            return Misused(ValueMisuse(arguments, help.names() + version.names() + show.names() + json.names()
-                                                      + dryRun.names()));
+            return Misused(ValueMisuse(arguments));
         return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
@@ -217,6 +309,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(dryRun) && !parser.isSet(set))
         return Misused(QStringLiteral("--dry-run указывается только вместе с --set"));
     if (parser.isSet(show) || parser.isSet(set)) {
+        if (!split.qtOptions.isEmpty())
+            return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
+                               .arg(split.qtOptions.constFirst(), parser.isSet(show) ? QStringLiteral("--show")
+                                                                                     : QStringLiteral("--set")));
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
@@ -240,6 +336,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (files.size() > 1)
         return Misused(QStringLiteral("открывается только один файл, а указано %1").arg(files.size()));
     CommandLine command;
+    command.qtOptions = split.qtOptions;
     if (!files.isEmpty())
         command.file = FileArgument(files.constFirst());
     return command;
@@ -252,32 +349,43 @@ int PrintAnswer(const CommandLine& command)
     return command.exitStatus;
 }
 
-int RunWithoutWindow(const CommandLine& command)
+int RunWithoutWindow(const CommandLine& command, char* programName)
 {
     if (!command.script)
         return PrintAnswer(command);
+    int count = 1;
+    char* names[] = {programName, nullptr};
+    QCoreApplication app(count, names);
     return command.script->kind == ScriptCommand::Show ? RunShow(*command.script) : RunSet(*command.script);
 }
 
-std::optional<int> AnswerWithoutWindow(int argc, char* argv[])
+int RunProgram(int argc, char* argv[], WindowStarter startWindow)
 {
-    const QStringList arguments = ProgramArguments(argc, argv);
-    const CommandLine command = ParseCommandLine(arguments);
+    PrepareProcess();
+    // As QCoreApplication sets it, so that the system's texts (a lost
+    // output's reason) read alike whether or not one is made.
+    std::setlocale(LC_ALL, "");
+    static char fallbackName[] = "korvane";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    const CommandLine command = ParseCommandLine(ProgramArguments(argc, argv));
     if (command.startWindow)
-        return std::nullopt;
-    // Qt's own options are single-dash words (-platform, -style); only
-    // QApplication takes them out, so a misuse beside one waits for it.
-    const auto qtLike = [](const QString& argument) {
-        return argument.size() > 2 && argument.startsWith(QLatin1Char('-')) && argument[1] != QLatin1Char('-');
-    };
-    if (command.exitStatus != 0 && std::any_of(arguments.cbegin() + 1, arguments.cend(), qtLike))
-        return std::nullopt;
-    if (!command.script)
-        return PrintAnswer(command);
-    // Never a QGuiApplication: it would load a platform plugin, which needs
-    // a display.
-    QCoreApplication app(argc, argv);
-    return RunWithoutWindow(command);
+        return FinishOutput(startWindow(command, programName));
+    return FinishOutput(RunWithoutWindow(command, programName));
+}
+
+QString LostOutputText(const QString& systemText)
+{
+    return QStringLiteral("korvane: вывод не записан полностью: %1\n").arg(systemText);
+}
+
+QString NoDisplayText()
+{
+    return QStringLiteral(
+        "korvane: окно не открывается: нет дисплея, на котором его показать.\n"
+        "Окну нужен рабочий стол: запустите korvane в графическом сеансе, а по SSH\n"
+        "подключайтесь с «ssh -X», чтобы окно открылось на вашем экране.\n"
+        "Без окна и без дисплея работают «korvane --show ФАЙЛ...» и\n"
+        "«korvane --set ИМЯ=ЗНАЧЕНИЕ ФАЙЛ...» (подробнее: korvane --help).\n");
 }
 
 }  // namespace korvane

@@ -6,7 +6,6 @@
 
 #include "app/CommandLine.h"
 #include "app/Console.h"
-#include "app/StartUp.h"
 
 #include <windows.h>
 
@@ -29,7 +28,7 @@ const wchar_t* ArgumentsTail(const wchar_t* line)
 
 // korvane.exe from this program's folder, not waited for: the window lives
 // on after the console is given back.
-int StartWindow()
+int StartWindow(const korvane::CommandLine&, char*)
 {
     std::wstring program(MAX_PATH, L'\0');
     DWORD length = 0;
@@ -62,8 +61,5 @@ int StartWindow()
 
 int main(int argc, char* argv[])
 {
-    korvane::PrepareProcess();
-    if (const std::optional<int> answered = korvane::AnswerWithoutWindow(argc, argv))
-        return *answered;
-    return StartWindow();
+    return korvane::RunProgram(argc, argv, StartWindow);
 }

@@ -2,15 +2,53 @@
 
 #include "header/FileNames.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace korvane {
 
+namespace {
+
+// The error of the first text each stream lost, or 0.
+int g_lost[2] = {0, 0};
+
+int& LostOf(Stream stream)
+{
+    return g_lost[stream == Stream::Output ? 0 : 1];
+}
+
+std::FILE* FileOf(Stream stream)
+{
+    return stream == Stream::Output ? stdout : stderr;
+}
+
+}  // namespace
+
 void Print(Stream stream, const QString& text)
 {
-    std::FILE* file = stream == Stream::Output ? stdout : stderr;
-    std::fputs(PipedBytes(text).constData(), file);
-    std::fflush(file);
+    int& lost = LostOf(stream);
+    if (lost != 0 || text.isEmpty())
+        return;
+    const QByteArray bytes = PipedBytes(text);
+    std::FILE* file = FileOf(stream);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) != std::size_t(bytes.size())
+        || std::fflush(file) != 0)
+        lost = errno != 0 ? errno : EIO;
+}
+
+int FinishOutput(int status)
+{
+    for (const Stream stream : {Stream::Output, Stream::Errors}) {
+        errno = 0;
+        if (LostOf(stream) == 0 && (std::fflush(FileOf(stream)) != 0 || std::ferror(FileOf(stream))))
+            LostOf(stream) = errno != 0 ? errno : EIO;
+    }
+    if (const int lost = LostOf(Stream::Output))
+        Print(Stream::Errors, LostOutputText(QString::fromLocal8Bit(std::strerror(lost))));
+    const bool anyLost = LostOf(Stream::Output) != 0 || LostOf(Stream::Errors) != 0;
+    return anyLost && status == 0 ? 1 : status;
 }
 
 QByteArray PipedBytes(const QString& text)

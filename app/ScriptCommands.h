@@ -22,6 +22,7 @@ struct FieldSetting {
 struct ScriptCommand {
     enum Kind { Show, Set } kind = Show;
     bool json = false;    // --show --json
+    std::vector<int> rows;  // --show --fields: rows of layout::kFields; empty: every field
     bool dryRun = false;  // --set --dry-run
     std::vector<FieldSetting> settings;
     QStringList files;    // as given

@@ -18,7 +18,7 @@ namespace {
 // A field's value in a --dry-run line: texts quoted, since their spaces count.
 QString ValueText(const HistoryHeader& header, int field)
 {
-    const ScriptValue value = ScriptValueOf(header, field);
+    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
     QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
     if (!value.entry.isEmpty())
         text += QLatin1Char(' ') + value.entry;
@@ -35,16 +35,16 @@ struct Preview {
 // file to be written each field that would change.
 Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
 {
-    const auto notWritten = [](const QString& reason) {
-        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, reason})};
+    const auto notWritten = [](const FileFailure& failure) {
+        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, failure})};
     };
-    if (const std::optional<QString> refused = NotToBeWritten(path))
+    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return notWritten(*refused);
     const auto read = ReadHeaderFile(path);
     if (!read)
-        return notWritten(read.error().description);
+        return notWritten(read.error());
     if (const std::optional<QString> refused = NotHistoryHeader(read.value()))
-        return notWritten(*refused);
+        return notWritten({FileFailure::Refused, *refused});
     HistoryHeader after = read.value();
     ApplySettings(settings, after);
     const std::vector<int> edited = EditedFields(read.value(), after);
@@ -78,7 +78,7 @@ int RunSet(const ScriptCommand& command)
     if (!command.dryRun) {
         auto begun = Journal::Begin(JournalCommand::Set);
         if (!begun) {
-            Print(Stream::Errors, QStringLiteral("korvane: ") + begun.error() + QLatin1Char('\n'));
+            Print(Stream::Errors, QStringLiteral("korvane: ") + begun.error().description + QLatin1Char('\n'));
             return 1;
         }
         journal = std::move(begun.value());
@@ -101,8 +101,8 @@ int RunSet(const ScriptCommand& command)
         Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
     }
     if (journal) {
-        if (const Status finished = journal->Finish(); !finished) {
-            Print(Stream::Errors, QStringLiteral("korvane: ") + finished.error() + QLatin1Char('\n'));
+        if (const FileStatus finished = journal->Finish(); !finished) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + finished.error().description + QLatin1Char('\n'));
             status = 1;
         }
     }

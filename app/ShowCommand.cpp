@@ -5,6 +5,7 @@
 #include "header/HeaderLayout.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -78,7 +79,7 @@ QString TextBlock(const QString& file, const HistoryHeader& header)
         if (shown < 0) {
             line += OpaqueHex(header, row);
         } else {
-            const ScriptValue value = ScriptValueOf(header, shown);
+            const ScriptValue value = ScriptValueOf(header, shown, ScriptText::Line);
             line += OnOneLine(value.text);
             if (!value.entry.isEmpty())
                 line += QStringLiteral("  ") + value.entry;
@@ -90,18 +91,43 @@ QString TextBlock(const QString& file, const HistoryHeader& header)
     return block;
 }
 
-QString JsonObject(const QString& file, const HistoryHeader& header)
+// A value as one word of a line: a text with a space, a quote or nothing in
+// it in double quotes, so that awk's fields and grep's NAME=VALUE hold.
+QString Word(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[^\\s\"]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// --show --fields: the file's name on the line with each field as NAME=VALUE,
+// lists by their stored number.
+QString FieldsLine(const QString& file, const HistoryHeader& header, const std::vector<int>& rows)
+{
+    QString line = file + QLatin1Char(':');
+    for (const int row : rows) {
+        const int shown = kShownIndexOfRow[std::size_t(row)];
+        const QString value = shown < 0 ? OpaqueHex(header, row) : ScriptValueOf(header, shown, ScriptText::Line).text;
+        line += QLatin1Char(' ') + NameOf(layout::kFields[row]) + QLatin1Char('=') + Word(OnOneLine(value));
+    }
+    return line + QLatin1Char('\n');
+}
+
+QString JsonObject(const QString& file, const HistoryHeader& header, const std::vector<int>& rows)
 {
     QStringList members;
     QStringList notes;
-    for (const int row : kPrintedRows) {
+    for (const int row : rows) {
         const QString name = JsonString(NameOf(layout::kFields[row]));
         const int shown = kShownIndexOfRow[std::size_t(row)];
         if (shown < 0) {
             members << name + QStringLiteral(": ") + JsonString(OpaqueHex(header, row));
             continue;
         }
-        const ScriptValue value = ScriptValueOf(header, shown);
+        const ScriptValue value = ScriptValueOf(header, shown, ScriptText::Json);
         members << name + QStringLiteral(": ") + (value.number ? value.text : JsonString(value.text));
         if (!value.note.isEmpty())
             notes << name + QStringLiteral(": ") + JsonString(value.note);
@@ -125,6 +151,7 @@ int RunShow(const ScriptCommand& command)
 {
     int status = 0;
     bool printed = false;
+    const std::vector<int>& rows = command.rows.empty() ? kPrintedRows : command.rows;
     if (command.json)
         Print(Stream::Output, QStringLiteral("["));
     for (qsizetype i = 0; i < command.files.size(); ++i) {
@@ -132,7 +159,12 @@ int RunShow(const ScriptCommand& command)
         const auto read = ReadHeaderFile(command.files[i]);
         QString shown;
         if (read) {
-            shown = command.json ? JsonObject(file, read.value()) : TextBlock(file, read.value());
+            if (command.json)
+                shown = JsonObject(file, read.value(), rows);
+            else if (!command.rows.empty())
+                shown = FieldsLine(file, read.value(), rows);
+            else
+                shown = TextBlock(file, read.value());
         } else {
             status = 1;
             Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(file, read.error().description));
@@ -144,7 +176,7 @@ int RunShow(const ScriptCommand& command)
         // Text blocks apart by an empty line; JSON objects by a comma.
         if (command.json)
             shown = (printed ? QStringLiteral(",\n") : QStringLiteral("\n")) + shown;
-        else if (printed)
+        else if (printed && command.rows.empty())
             shown = QLatin1Char('\n') + shown;
         Print(Stream::Output, shown);
         printed = true;

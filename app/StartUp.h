@@ -7,7 +7,8 @@ namespace korvane {
 
 // A write past a file-size limit (ulimit -f) then fails with EFBIG, and the
 // save puts the file back, instead of SIGXFSZ killing the program half-way
-// through a header.
+// through a header. A standard stream closed at the start is held by a
+// descriptor that refuses writes, so no file opened later takes its number.
 void PrepareProcess();
 
 }  // namespace korvane

@@ -1,35 +1,71 @@
 #include "app/Window.h"
 
 #include "app/AppIcon.h"
-#include "app/CommandLine.h"
+#include "app/Console.h"
 #include "editor/MainWindow.h"
 #include "editor/RussianTexts.h"
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace korvane {
 
-int RunWindow(int argc, char* argv[])
+namespace {
+
+// Qt's own warnings (XDG_RUNTIME_DIR not set, a missing font or theme) are
+// for Qt's developers: held back unless asked for (QT_LOGGING_RULES,
+// QT_DEBUG_PLUGINS). Only when Qt cannot start the window at all does the
+// user read them, and for a display that cannot be reached our own text.
+QStringList& HeldMessages()
 {
+    static QStringList held;
+    return held;
+}
+
+void HoldQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (HeldMessages().size() < 20)
+            HeldMessages() << message;
+        return;
+    }
+    const auto noDisplay = [](const QString& line) { return line.contains(QStringLiteral("could not connect to display")); };
+    if (std::any_of(HeldMessages().cbegin(), HeldMessages().cend(), noDisplay)) {
+        Print(Stream::Errors, NoDisplayText());
+        FinishOutput(2);
+        std::_Exit(2);
+    }
+    for (const QString& line : HeldMessages())
+        Print(Stream::Errors, line + QLatin1Char('\n'));
+    Print(Stream::Errors, message + QLatin1Char('\n'));
+    std::abort();  // as Qt itself ends on a fatal message
+}
+
+}  // namespace
+
+int RunWindow(int argc, char* argv[], const std::optional<QString>& file)
+{
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES") && !qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS"))
+        qInstallMessageHandler(HoldQtMessages);
     QApplication app(argc, argv);
-    const CommandLine command = ParseCommandLine(app.arguments());
-    if (!command.startWindow)
-        return RunWithoutWindow(command);
     InstallRussianTexts(app);
     MainWindow window;
     ShowWithAppIcon(window);
     // Opened in the shown window, so a failure's message sits over it as Open's does.
-    if (command.file)
-        window.OpenFile(*command.file);
+    if (file)
+        window.OpenFile(*file);
     return app.exec();
 }
 
 }  // namespace korvane
 
 #ifdef KORVANE_WINDOW_MODULE
-// The one symbol main looks up in the module.
-extern "C" __attribute__((visibility("default"))) int korvane_run_window(int argc, char* argv[])
+// The one symbol main looks up in the module; `file` is null for none.
+extern "C" __attribute__((visibility("default"))) int korvane_run_window(int argc, char* argv[],
+                                                                         const QString* file)
 {
-    return korvane::RunWindow(argc, argv);
+    return korvane::RunWindow(argc, argv, file ? std::optional<QString>(*file) : std::nullopt);
 }
 #endif

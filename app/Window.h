@@ -5,13 +5,21 @@
 // that --show and --set load Qt Core alone and start as fast as any small
 // Qt Core program; on Windows korvane.exe holds it.
 
+#include "app/CommandLine.h"
+
+#include <QString>
+
+#include <optional>
+
 namespace korvane {
 
-// Runs the window under a QApplication for main's arguments; returns the
-// exit status.
-int RunWindow(int argc, char* argv[]);
+// Runs the window under a QApplication made from `argc` and `argv` (the
+// program's name and Qt's own options only: the command line was parsed
+// already), opening `file` in it when there is one; returns the exit status.
+int RunWindow(int argc, char* argv[], const std::optional<QString>& file);
 
-// RunWindow, loading the module first where there is one.
-int StartWindow(int argc, char* argv[]);
+// RunWindow for the parsed command line; on Linux first whether there is a
+// display to show the window on, then the module loaded.
+int StartWindow(const CommandLine& command, char* programName);
 
 }  // namespace korvane

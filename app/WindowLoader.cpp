@@ -2,7 +2,10 @@
 
 #include "app/Console.h"
 
+#include <QFile>
 #include <QString>
+
+#include <vector>
 
 #ifdef KORVANE_WINDOW_MODULE
 #include <dlfcn.h>
@@ -12,6 +15,28 @@
 #endif
 
 namespace korvane {
+
+namespace {
+
+// The arguments QApplication is made from: the program's name and Qt's own
+// options, nothing else to take out or decode again.
+struct QtArguments {
+    explicit QtArguments(const CommandLine& command, char* programName)
+    {
+        words.push_back(QByteArray(programName));
+        for (const QString& option : command.qtOptions)
+            words.push_back(QFile::encodeName(option));
+        for (QByteArray& word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        count = int(words.size());
+    }
+    std::vector<QByteArray> words;
+    std::vector<char*> pointers;
+    int count = 0;  // QApplication keeps a reference to it
+};
+
+}  // namespace
 
 #ifdef KORVANE_WINDOW_MODULE
 
@@ -26,10 +51,41 @@ std::string ProgramFolder()
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// Whether the platform Qt would pick for the window needs a display that is
+// not there: xcb without DISPLAY (nor -display), Wayland without its
+// variable, the desktop's default without either. Platforms that need none
+// (offscreen, vnc, linuxfb, eglfs) pass.
+bool DisplayMissing(const QStringList& qtOptions)
+{
+    QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    bool displayOption = false;
+    for (qsizetype i = 0; i + 1 < qtOptions.size(); ++i) {
+        const QString name = qtOptions[i].mid(qtOptions[i].startsWith(QStringLiteral("--")) ? 2 : 1);
+        if (name == QStringLiteral("platform"))
+            platforms = qtOptions[i + 1];
+        displayOption = displayOption || name == QStringLiteral("display");
+    }
+    const bool x11 = displayOption || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platforms.isEmpty())
+        return !x11 && !wayland;
+    // "wayland;xcb": the first that starts; "xcb:option=value": its options.
+    for (const QString& entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString platform = entry.section(QLatin1Char(':'), 0, 0);
+        if (platform == QStringLiteral("xcb") ? x11 : platform.startsWith(QStringLiteral("wayland")) ? wayland : true)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-int StartWindow(int argc, char* argv[])
+int StartWindow(const CommandLine& command, char* programName)
 {
+    if (DisplayMissing(command.qtOptions)) {
+        Print(Stream::Errors, NoDisplayText());
+        return 2;
+    }
     // Beside the program in a build tree; where installing put it otherwise.
     // Never by a bare name, which the loader would look for along the
     // library path.
@@ -38,7 +94,7 @@ int StartWindow(int argc, char* argv[])
     for (const char* relative : {KORVANE_WINDOW_MODULE, KORVANE_WINDOW_MODULE_INSTALLED})
         if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL)))
             break;
-    using Run = int (*)(int, char*[]);
+    using Run = int (*)(int, char*[], const QString*);
     const auto run = module ? reinterpret_cast<Run>(::dlsym(module, "korvane_run_window")) : nullptr;
     if (!run) {
         const char* why = ::dlerror();
@@ -46,14 +102,16 @@ int StartWindow(int argc, char* argv[])
                                   .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("окно не загружено")));
         return 1;
     }
-    return run(argc, argv);
+    QtArguments arguments(command, programName);
+    return run(arguments.count, arguments.pointers.data(), command.file ? &*command.file : nullptr);
 }
 
 #else
 
-int StartWindow(int argc, char* argv[])
+int StartWindow(const CommandLine& command, char* programName)
 {
-    return RunWindow(argc, argv);
+    QtArguments arguments(command, programName);
+    return RunWindow(arguments.count, arguments.pointers.data(), command.file);
 }
 
 #endif

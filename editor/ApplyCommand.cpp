@@ -105,7 +105,7 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal
     // any file is touched.
     auto journal = openJournal(JournalCommand::Apply);
     if (!journal) {
-        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + journal.error(), {});
+        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + journal.error().description, {});
         return {};
     }
     std::vector<FileOutcome> outcomes;
@@ -115,9 +115,9 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal
                                   *progress);
     }
     QString details = SummaryDetails(files, outcomes);
-    const Status finished = journal.value()->Finish();
+    const FileStatus finished = journal.value()->Finish();
     if (!finished)
-        details += QStringLiteral("\n\n") + finished.error();
+        details += QStringLiteral("\n\n") + finished.error().description;
 
     prompts.Report(AllApplied(outcomes) && finished ? Prompts::Icon::Information : Prompts::Icon::Warning,
                    Headline(outcomes), details);

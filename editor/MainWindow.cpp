@@ -339,7 +339,7 @@ void MainWindow::OpenFile(const QString& path)
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
 {
     using R = Result<Done, LoadFailure>;
-    const Result<HistoryHeader, ReadFailure> read = ReadHeaderFile(path);
+    const Result<HistoryHeader, FileFailure> read = ReadHeaderFile(path);
     if (!read)
         return R::Failure({false, read.error().description});
     FieldValues values;
@@ -359,7 +359,7 @@ void MainWindow::SaveHeader()
     // The target's header is read once, for a save that can happen: the
     // confirmation's details compare with what this read found, and the
     // write then acts on the file the confirmation described, or none.
-    std::optional<Result<HistoryHeader, ReadFailure>> inFile;
+    std::optional<Result<HistoryHeader, FileFailure>> inFile;
     SeenFile seen;
     if (collected)
         inFile = ReadHeaderFile(m_targetFile, &seen);
@@ -381,18 +381,18 @@ void MainWindow::SaveHeader()
     // Recorded before the file is touched, so that the save can be taken back.
     auto journal = m_openJournal(JournalCommand::Save);
     if (!journal) {
-        m_prompts->Inform(failed + journal.error(), {});
+        m_prompts->Inform(failed + journal.error().description, {});
         return;
     }
-    const Status written = WriteHeaderFile(m_targetFile, toWrite, seen, journal.value().get());
-    const Status finished = journal.value()->Finish();
+    const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen, journal.value().get());
+    const FileStatus finished = journal.value()->Finish();
     if (!written) {
-        m_prompts->Inform(failed + written.error(), {});
+        m_prompts->Inform(failed + written.error().description, {});
         return;
     }
     m_header = toWrite;
     if (!finished)
-        m_prompts->Inform(failed + finished.error(), {});
+        m_prompts->Inform(failed + finished.error().description, {});
 }
 
 void MainWindow::SaveAs()

@@ -81,8 +81,8 @@ bool TakeBackLastWrite(QWidget* window, Prompts& prompts, const QString& target)
     }
     bool marked = true;
     if (done == count) {
-        if (const Status status = MarkTakenBack(*command); !status) {
-            lines << QString() << status.error();
+        if (const FileStatus status = MarkTakenBack(*command); !status) {
+            lines << QString() << status.error().description;
             marked = false;
         }
     }

@@ -73,6 +73,14 @@ QString RealText(double value, NumberForm form)
     return CLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QString PlainRealText(double value)
+{
+    constexpr double kPlainUpTo = 1e15;
+    if (value != 0 && std::abs(value) <= kPlainUpTo && std::trunc(value) == value)
+        return CLocale().toString(value, 'f', 0);
+    return RealText(value, NumberForm::C);
+}
+
 QString ExactRealText(double value, NumberForm form)
 {
     if (form == NumberForm::C)

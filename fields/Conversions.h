@@ -21,6 +21,12 @@ enum class NumberForm { User, C };
 QString IntegerText(std::int32_t value, NumberForm form = NumberForm::User);
 QString RealText(double value, NumberForm form = NumberForm::User);
 QString LotText(std::int32_t hundredths, NumberForm form = NumberForm::User);
+// The C form for a person reading a script's output: a whole number up to
+// 10^15 in plain digits (100000, not 1e+05), which grep and awk find as the
+// window shows it; any other real as RealText's C form. Both read back to
+// the same double.
+QString PlainRealText(double value);
+
 // A real in the shortest form that reads back to the same double, in either
 // form: where the user's 15 digits would round it away.
 QString ExactRealText(double value, NumberForm form = NumberForm::User);

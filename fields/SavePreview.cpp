@@ -40,22 +40,24 @@ QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& af
     return lines;
 }
 
-QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const HistoryHeader& toWrite)
+QString DescribeSave(const Result<HistoryHeader, FileFailure>& inFile, const HistoryHeader& toWrite)
 {
     if (!inFile) {
-        const ReadFailure& failure = inFile.error();
+        const FileFailure& failure = inFile.error();
         switch (failure.kind) {
-        case ReadFailure::Missing:
+        case FileFailure::Missing:
             return QStringLiteral("Файла ещё нет: он будет создан и будет содержать только показанный заголовок.");
-        case ReadFailure::TooShort:
+        case FileFailure::TooShort:
             return Capitalised(failure.description)
                    + QStringLiteral(": он будет дополнен до %1 байт и будет содержать показанный заголовок.")
                          .arg(HistoryHeader::kSize);
-        case ReadFailure::NotRegularFile:
-        case ReadFailure::Busy:
-        case ReadFailure::InexactName:
-        case ReadFailure::Refused:
-        case ReadFailure::SystemError: break;
+        case FileFailure::NotRegularFile:
+        case FileFailure::Busy:
+        case FileFailure::InexactName:
+        case FileFailure::Refused:
+        case FileFailure::NotAsConfirmed:
+        case FileFailure::WrittenThenFailed:
+        case FileFailure::SystemError: break;
         }
         return QStringLiteral("Не удалось прочитать заголовок файла: %1").arg(failure.description);
     }

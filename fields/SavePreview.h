@@ -17,7 +17,7 @@ QStringList DescribeChanges(const HistoryHeader& before, const HistoryHeader& af
 // confirmation's details, from the target's header as the save read it
 // (or why it could not): the fields that change, or that the file will be
 // created or lengthened.
-QString DescribeSave(const Result<HistoryHeader, ReadFailure>& inFile, const HistoryHeader& toWrite);
+QString DescribeSave(const Result<HistoryHeader, FileFailure>& inFile, const HistoryHeader& toWrite);
 
 // The same details for a save that cannot happen, since a shown value did
 // not collect.

@@ -49,9 +49,15 @@ Result<int> ReadListPosition(int shownIndex, const QString& text)
             if (trimmed.compare(QString::fromUtf8(f.entries[i]), Qt::CaseInsensitive) == 0)
                 return Result<int>::Success(int(i));
     }
+    QStringList entries;
+    for (std::size_t i = 0; i < f.entries.size(); ++i) {
+        const int number = f.kind == ValueKind::Period ? kPeriodMinutes[i] : int(i);
+        entries << QStringLiteral("%1 «%2»").arg(number).arg(QString::fromUtf8(f.entries[i]));
+    }
     const QString what = f.kind == ValueKind::Period ? QStringLiteral("нет такого периода")
                                                      : QStringLiteral("нет такого пункта");
-    return Result<int>::Failure(RefusedValueText(shownIndex, text, what));
+    return Result<int>::Failure(
+        RefusedValueText(shownIndex, text, what + QStringLiteral("; есть ") + entries.join(QStringLiteral(", "))));
 }
 
 // Either script form of a date, read on the naive clock.
@@ -77,7 +83,9 @@ bool WithinTypingLimit(const ShownField& f, const QString& text)
     if (f.kind == ValueKind::Text)
         return false;
     const ParsedNumber number = ParseNumber(text, NumberForm::C);
-    return number.status == ParsedNumber::Ok && RealText(number.value, NumberForm::C) == text.trimmed();
+    const QString trimmed = text.trimmed();
+    return number.status == ParsedNumber::Ok
+           && (RealText(number.value, NumberForm::C) == trimmed || PlainRealText(number.value) == trimmed);
 }
 
 // The first character the code page cannot hold, or an empty text.
@@ -97,7 +105,7 @@ QString Unencodable(const QString& text)
 
 }  // namespace
 
-ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex)
+ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptText form)
 {
     const ShownField& f = kShownFields[shownIndex];
     const Result<FieldValue, FieldError> filled = FillField(header, shownIndex, NumberForm::C);
@@ -105,11 +113,15 @@ ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex)
         return {QString::number(StoredInt(header, f)), true, {}, filled.error().description};
     const FieldValue& value = filled.value();
     switch (f.kind) {
-    case ValueKind::Integer:
-    case ValueKind::Lot: return {std::get<QString>(value), true, {}, {}};
+    case ValueKind::Integer: return {std::get<QString>(value), true, {}, {}};
+    case ValueKind::Lot: {
+        const double lots = StoredInt(header, f) / 100.0;
+        return {form == ScriptText::Line ? PlainRealText(lots) : std::get<QString>(value), true, {}, {}};
+    }
     case ValueKind::Real: {
         const double stored = header.*std::get<double H::*>(LayoutOf(f).member);
-        return {std::get<QString>(value), std::isfinite(stored), {}, {}};
+        return {form == ScriptText::Line ? PlainRealText(stored) : std::get<QString>(value), std::isfinite(stored),
+                {}, {}};
     }
     case ValueKind::Text: return {std::get<QString>(value), false, {}, {}};
     case ValueKind::List:
@@ -137,21 +149,6 @@ QString OpaqueHex(const HistoryHeader& header, int layoutRow)
             }
         },
         layout::kFields[layoutRow].member);
-}
-
-Result<int, FieldNameError> ScriptFieldIndex(const QString& name)
-{
-    using R = Result<int, FieldNameError>;
-    for (int row = 0; row < layout::kFieldCount; ++row) {
-        const layout::Field& field = layout::kFields[row];
-        const QString fieldName = QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
-        if (name.compare(fieldName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (kShownIndexOfRow[std::size_t(row)] < 0)
-            return R::Failure({FieldNameError::Opaque, QStringLiteral("поле «%1» не изменяется").arg(fieldName)});
-        return R::Success(kShownIndexOfRow[std::size_t(row)]);
-    }
-    return R::Failure({FieldNameError::Unknown, QStringLiteral("нет поля «%1»").arg(name)});
 }
 
 Result<FieldValue> ReadScriptValue(int shownIndex, const QString& text)

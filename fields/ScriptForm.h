@@ -20,23 +20,18 @@ struct ScriptValue {
     QString entry;    // for a list, the entry the window shows; empty for none
     QString note;     // why the window could not show the stored value; empty when it can
 };
-ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex);
+// Json: reals in the shortest form that reads back (1e+05). Line: as a
+// person reads a line of text, whole reals in plain digits (100000).
+enum class ScriptText { Json, Line };
+ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptText form);
 
 // An opaque field's bytes as lowercase hex, by its row in layout::kFields.
 QString OpaqueHex(const HistoryHeader& header, int layoutRow);
 
 inline const QString kScriptDateFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
-// A field named on a command line, case-insensitively: its index in
-// kShownFields, or why it cannot be set.
-struct FieldNameError {
-    enum Kind { Unknown, Opaque } kind;
-    QString description;
-};
-Result<int, FieldNameError> ScriptFieldIndex(const QString& name);
-
 // `text` read as the value the window's control would hold for the field:
-// lists by stored number or entry text, dates in either script form, texts
+// lists by stored number or entry text (a wrong one lists the entries), dates in either script form, texts
 // within the typing limit and the code page, numbers that collect. The
 // failure is a description naming the field.
 Result<FieldValue> ReadScriptValue(int shownIndex, const QString& text);

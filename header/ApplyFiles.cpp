@@ -24,17 +24,17 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
     }, guard, log);
 }
 
-std::optional<QString> NotToBeWritten(const QString& path)
+std::optional<FileFailure> NotToBeWritten(const QString& path)
 {
     if (const std::optional<FileIdentity> identity = fs::IdentityOf(path); identity && !identity->regular)
-        return NotRegularFileText();
+        return FileFailure{FileFailure::NotRegularFile, NotRegularFileText()};
     return std::nullopt;
 }
 
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                         const HeaderGuard& guard, WriteLog* log)
 {
-    if (const std::optional<QString> refused = NotToBeWritten(path))
+    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
     HeaderBytes result{};
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
@@ -42,7 +42,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
         result = bytes;
     }, guard, log);
     if (!updated.ok())
-        return {FileOutcome::NotWritten, updated.error().description};
+        return {FileOutcome::NotWritten, updated.error()};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
 }
 
@@ -51,7 +51,7 @@ QString OutcomeText(const FileOutcome& outcome)
     switch (outcome.kind) {
     case FileOutcome::Written: return QStringLiteral("записан");
     case FileOutcome::AlreadyHeld: return QStringLiteral("уже содержал эти значения");
-    case FileOutcome::NotWritten: return QStringLiteral("не записан: ") + outcome.reason;
+    case FileOutcome::NotWritten: return QStringLiteral("не записан: ") + outcome.failure.description;
     case FileOutcome::Cancelled: return QStringLiteral("не обработан: отменено");
     }
     return {};

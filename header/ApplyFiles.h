@@ -16,7 +16,7 @@ namespace korvane {
 // What applying a change did to one file.
 struct FileOutcome {
     enum Kind { Written, AlreadyHeld, NotWritten, Cancelled } kind = NotWritten;
-    QString reason;       // why NotWritten
+    FileFailure failure;   // why NotWritten
     HeaderBytes header{};  // what the file holds now, when Written or AlreadyHeld
 };
 
@@ -32,7 +32,7 @@ FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const He
 // Why the name is never to be opened for writing at all (a folder, FIFO or
 // device: the update refuses them too, but only once it has opened them),
 // or nothing.
-std::optional<QString> NotToBeWritten(const QString& path);
+std::optional<FileFailure> NotToBeWritten(const QString& path);
 
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.

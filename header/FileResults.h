@@ -14,15 +14,26 @@
 
 namespace korvane {
 
-// Why a file's header could not be read, with the text the user is shown:
-// the system's own words for Missing and SystemError. Busy: another
-// program kept the header locked too long; InexactName: the name cannot
-// be handed to the system as it was given; Refused: a batch's guard would
-// not have the header overwritten.
-struct ReadFailure {
-    enum Kind { Missing, TooShort, NotRegularFile, Busy, InexactName, Refused, SystemError } kind = SystemError;
+// Why a file's header could not be read or written: the kind, for the code
+// to decide by, beside the text the user is shown, as QFileDevice keeps its
+// error() beside errorString(). The same type from the system calls up to
+// the window and the command line.
+struct FileFailure {
+    enum Kind {
+        Missing,            // no file under the name (the system's words)
+        TooShort,           // shorter than a header
+        NotRegularFile,     // a folder, FIFO, device, or a file the kernel makes up
+        Busy,               // another program kept the header locked too long
+        InexactName,        // the name cannot be handed to the system as it was given
+        NotAsConfirmed,     // the name now means another file, or none, than the save's confirmation saw
+        Refused,            // a batch's guard would not have the header overwritten
+        WrittenThenFailed,  // the header is durable; closing the file or syncing its folder failed
+        SystemError,        // any other refusal, in the system's words; a failed save says what is left
+    } kind = SystemError;
     QString description;
 };
+
+using FileStatus = Result<Done, FileFailure>;
 
 // What stood under a name when its header was read for a save's
 // confirmation, so that the save acts on the file the user was shown.

@@ -86,7 +86,7 @@ public:
 };
 
 // The place of `path` on this platform, or why the name cannot be used.
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path);
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 
 // Where a write into an existing file records itself before touching it:
 // the journal, and the name its entry is for. No journal: nothing recorded.
@@ -96,9 +96,9 @@ struct Recorder {
 };
 
 // The algorithm itself, on any place.
-Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen);
-Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder = {});
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder = {});
+Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
                                          const HeaderGuard& guard, const Recorder& recorder = {});
 // A journal entry's old bytes put back, or what would happen (ForeseeRestore
 // writes nothing).

@@ -37,14 +37,14 @@ Error Patiently(Place& place, Try attempt)
     }
 }
 
-ReadFailure FailureOf(const Error& error)
+FileFailure FailureOf(const Error& error)
 {
     switch (error.kind) {
-    case Error::Missing: return {ReadFailure::Missing, ErrorText(error)};
-    case Error::Busy: return {ReadFailure::Busy, LockedText()};
-    case Error::NotFile: return {ReadFailure::NotRegularFile, NotRegularFileText()};
-    case Error::Dangling: return {ReadFailure::SystemError, DanglingLinkText()};
-    default: return {ReadFailure::SystemError, ErrorText(error)};
+    case Error::Missing: return {FileFailure::Missing, ErrorText(error)};
+    case Error::Busy: return {FileFailure::Busy, LockedText()};
+    case Error::NotFile: return {FileFailure::NotRegularFile, NotRegularFileText()};
+    case Error::Dangling: return {FileFailure::SystemError, DanglingLinkText()};
+    default: return {FileFailure::SystemError, ErrorText(error)};
     }
 }
 
@@ -57,7 +57,7 @@ QByteArray Bytes(const HeaderBytes& bytes)
 // (even when the lock then failed), and why the file is refused, if it is.
 struct Locked {
     std::optional<Facts> facts;
-    std::optional<ReadFailure> refused;
+    std::optional<FileFailure> refused;
 };
 
 // Takes the header's lock (none where the file system keeps none), then
@@ -70,9 +70,9 @@ Locked LockRegularFile(Place& place, File& file, bool exclusive)
     if (const Error error = file.facts(facts))
         return {std::nullopt, FailureOf(error)};
     if (!facts.regular)
-        return {facts, ReadFailure{ReadFailure::NotRegularFile, NotRegularFileText()}};
+        return {facts, FileFailure{FileFailure::NotRegularFile, NotRegularFileText()}};
     if (facts.pseudo)
-        return {facts, ReadFailure{ReadFailure::NotRegularFile, PseudoFileText()}};
+        return {facts, FileFailure{FileFailure::NotRegularFile, PseudoFileText()}};
     if (locked && locked.kind != Error::NoLocks)
         return {facts, FailureOf(locked)};
     return {facts, std::nullopt};
@@ -152,30 +152,30 @@ struct Decision {
     QByteArray toWrite;
     qint64 shortenTo = -1;
 };
-using Change = std::function<std::optional<ReadFailure>(const Facts& facts, const QByteArray& found, Decision& decision)>;
+using Change = std::function<std::optional<FileFailure>(const Facts& facts, const QByteArray& found, Decision& decision)>;
 
 // The save into a file it found under the name, with every undo rule; the
 // journal, when there is one, hears of the write before the file is touched.
-Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
+Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
                                       const Recorder& recorder)
 {
-    using R = Result<Update, ReadFailure>;
+    using R = Result<Update, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
     const Facts& facts = *locked.facts;
     if (expected.state == SeenFile::Absent)
-        return R::Failure({ReadFailure::SystemError, AppearedAfterConfirmationText()});
+        return R::Failure({FileFailure::NotAsConfirmed, AppearedAfterConfirmationText()});
     if (expected.state == SeenFile::Present && facts.id != expected.id)
-        return R::Failure({ReadFailure::SystemError, ReplacedAfterConfirmationText()});
+        return R::Failure({FileFailure::NotAsConfirmed, ReplacedAfterConfirmationText()});
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
-        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+        return R::Failure({FileFailure::SystemError, ErrorText(error)});
     Decision decision;
-    if (std::optional<ReadFailure> refused = change(facts, attempt.headBefore, decision))
+    if (std::optional<FileFailure> refused = change(facts, attempt.headBefore, decision))
         return R::Failure(*refused);
     const QByteArray& toWrite = decision.toWrite;
     if (toWrite.isEmpty())
@@ -183,13 +183,13 @@ Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& 
     if (recorder.log && toWrite != attempt.headBefore) {
         const JournalEntry entry{recorder.path, facts.id, facts.size, attempt.headBefore, toWrite};
         if (const std::optional<QString> failed = recorder.log->Record(entry))
-            return R::Failure({ReadFailure::SystemError, *failed});
+            return R::Failure({FileFailure::SystemError, *failed});
     }
 
     if (const Error error = WriteDurably(file, toWrite, attempt, decision.shortenTo))
-        return R::Failure({ReadFailure::SystemError, Undo(file, attempt, error)});
+        return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
     if (const Error error = file.close())
-        return R::Failure({ReadFailure::SystemError, WrittenButCloseFailedText(ErrorText(error))});
+        return R::Failure({FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(error))});
     return R::Success(Update::Written);
 }
 
@@ -198,15 +198,18 @@ Result<Update, ReadFailure> WriteInto(Place& place, File& file, const SeenFile& 
 struct Created {
     bool nameTaken = false;
     Error taken;
-    Status status = Status::Success({});
+    FileStatus status = FileStatus::Success({});
 };
 
 Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
 {
+    const auto failedWith = [](FileFailure::Kind kind, const QString& text) {
+        return Created{false, {}, FileStatus::Failure({kind, text})};
+    };
     auto failed = [&](const QString& systemText) {
-        if (const Error error = file.discard())
-            return Created{false, {}, Status::Failure(SaveFailureText(systemText, RemoveFailedNote(ErrorText(error))))};
-        return Created{false, {}, Status::Failure(systemText)};
+        const Error removed = file.discard();
+        return failedWith(FileFailure::SystemError,
+                          removed ? SaveFailureText(systemText, RemoveFailedNote(ErrorText(removed))) : systemText);
     };
     SaveAttempt attempt;
     if (const Error error = WriteDurably(file, Bytes(bytes), attempt))
@@ -215,24 +218,25 @@ Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
         if (error.kind != Error::Exists)
             return failed(ErrorText(error));
         if (const Error removed = file.discard())
-            return {false, {}, Status::Failure(SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))))};
+            return failedWith(FileFailure::SystemError,
+                              SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))));
         return {true, error};
     }
     // The folder is synced even when the close failed: the message then
     // says the file is on the disk, and its entry must be too.
     const Error closed = file.close();
     if (const Error error = place.syncFolder())
-        return {false, {}, Status::Failure(CreatedButFolderUnsyncedText(ErrorText(error)))};
+        return failedWith(FileFailure::WrittenThenFailed, CreatedButFolderUnsyncedText(ErrorText(error)));
     if (closed)
-        return {false, {}, Status::Failure(WrittenButCloseFailedText(ErrorText(closed)))};
+        return failedWith(FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(closed)));
     return {};
 }
 
 }  // namespace
 
-Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen)
+Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
 {
-    using R = Result<HistoryHeader, ReadFailure>;
+    using R = Result<HistoryHeader, FileFailure>;
     std::unique_ptr<File> file;
     if (const Error error = OpenWaiting(place, false, file)) {
         if (seen)
@@ -248,19 +252,19 @@ Result<HistoryHeader, ReadFailure> ReadHeader(Place& place, SeenFile* seen)
 
     QByteArray head;
     if (const Error error = file->read(head))
-        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+        return R::Failure({FileFailure::SystemError, ErrorText(error)});
     if (head.size() < kSize)
-        return R::Failure({ReadFailure::TooShort, TooShortText()});
+        return R::Failure({FileFailure::TooShort, TooShortText()});
     if (const Error error = file->close())
-        return R::Failure({ReadFailure::SystemError, ErrorText(error)});
+        return R::Failure({FileFailure::SystemError, ErrorText(error)});
     HeaderBytes bytes{};
     std::copy(head.begin(), head.end(), bytes.begin());
     return R::Success(DecodeHeader(bytes));
 }
 
-Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
 {
-    const Change replace = [&](const Facts&, const QByteArray&, Decision& decision) -> std::optional<ReadFailure> {
+    const Change replace = [&](const Facts&, const QByteArray&, Decision& decision) -> std::optional<FileFailure> {
         decision.toWrite = Bytes(bytes);
         return std::nullopt;
     };
@@ -274,16 +278,16 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
             const auto written = WriteInto(place, *file, expected, replace, recorder);
-            return written.ok() ? Status::Success({}) : Status::Failure(written.error().description);
+            return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
-            return Status::Failure(FailureOf(opened).description);
+            return FileStatus::Failure(FailureOf(opened));
         if (expected.state == SeenFile::Present)
-            return Status::Failure(RemovedAfterConfirmationText());
+            return FileStatus::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
         std::unique_ptr<NewFile> made;
         if (const Error error = place.create(made)) {
             if (error.kind != Error::Exists)
-                return Status::Failure(FailureOf(error).description);
+                return FileStatus::Failure(FailureOf(error));
             taken = error;
             continue;
         }
@@ -292,24 +296,24 @@ Status WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expec
             return created.status;
         taken = created.taken;
     }
-    return Status::Failure(ErrorText(taken));
+    return FileStatus::Failure(FailureOf(taken));
 }
 
-Result<Update, ReadFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
                                          const HeaderGuard& guard, const Recorder& recorder)
 {
-    using R = Result<Update, ReadFailure>;
+    using R = Result<Update, FileFailure>;
     std::unique_ptr<File> file;
     if (const Error error = OpenWaiting(place, true, file))
         return R::Failure(FailureOf(error));
-    const auto decide = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<ReadFailure> {
+    const auto decide = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
         if (found.size() < kSize)
-            return ReadFailure{ReadFailure::TooShort, TooShortText()};
+            return FileFailure{FileFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
         std::copy(found.begin(), found.end(), bytes.begin());
         if (guard)
             if (std::optional<QString> refused = guard(bytes))
-                return ReadFailure{ReadFailure::Refused, *refused};
+                return FileFailure{FileFailure::Refused, *refused};
         change(bytes);
         if (Bytes(bytes) != found)
             decision.toWrite = Bytes(bytes);
@@ -326,9 +330,9 @@ TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
     TakenBack::Kind kind = TakenBack::Restored;
     // Only the very file, holding exactly what the command wrote, gets its
     // old bytes back: anything else is another program's work since.
-    const auto decide = [&](const Facts& facts, const QByteArray& found, Decision& decision) -> std::optional<ReadFailure> {
+    const auto decide = [&](const Facts& facts, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
         if (facts.id != entry.id)
-            return ReadFailure{ReadFailure::SystemError, OtherFileNowText()};
+            return FileFailure{FileFailure::SystemError, OtherFileNowText()};
         const bool grown = entry.sizeBefore < kSize;  // the write made the file a header's length
         if (found == entry.before && (!grown || facts.size == entry.sizeBefore)) {
             kind = TakenBack::AlreadyOld;
@@ -370,13 +374,13 @@ TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
 
 }  // namespace fs
 
-Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile* seen)
+Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile* seen)
 {
     auto place = fs::PlaceOf(path);
     if (!place) {
         if (seen)
             *seen = {};
-        return Result<HistoryHeader, ReadFailure>::Failure(place.error());
+        return Result<HistoryHeader, FileFailure>::Failure(place.error());
     }
     return fs::ReadHeader(*place.value(), seen);
 }
@@ -390,20 +394,20 @@ fs::Recorder RecorderFor(const QString& path, WriteLog* log)
 
 }  // namespace
 
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected, WriteLog* log)
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Status::Failure(place.error().description);
+        return FileStatus::Failure(place.error());
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected, RecorderFor(path, log));
 }
 
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                                              const HeaderGuard& guard, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Update, ReadFailure>::Failure(place.error());
+        return Result<Update, FileFailure>::Failure(place.error());
     return fs::UpdateHeader(*place.value(), change, guard, RecorderFor(path, log));
 }
 

@@ -17,7 +17,7 @@ namespace korvane {
 // asking the file system again.
 // `seen`, when given, learns what stood under the name, even when the header
 // could not be read.
-Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile* seen = nullptr);
+Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile* seen = nullptr);
 
 // Overwrites bytes 0-383 of the file in place, creating it if it is missing
 // and never truncating it, and reports success only once the bytes are on
@@ -28,7 +28,7 @@ Result<HistoryHeader, ReadFailure> ReadHeaderFile(const QString& path, SeenFile*
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
 // A write into an existing file is recorded in `log` first, when given.
-Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {},
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {},
                        WriteLog* log = nullptr);
 
 // Changes bytes 0-383 of an existing regular file in place: reads them,
@@ -36,9 +36,9 @@ Status WriteHeaderFile(const QString& path, const HistoryHeader& header, const S
 // undo rules as WriteHeaderFile, only when they now differ. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
 // Never creates a file. A failure that happened while writing comes back as
-// ReadFailure::SystemError with the save's description; a header `guard`
-// refuses, as ReadFailure::Refused with its reason, before `change` sees it.
-Result<Update, ReadFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+// FileFailure::SystemError with the save's description; a header `guard`
+// refuses, as FileFailure::Refused with its reason, before `change` sees it.
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
                                              const HeaderGuard& guard, WriteLog* log);
 
 // Puts a journal entry's old bytes back into its file, with the same locked

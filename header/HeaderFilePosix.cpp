@@ -464,12 +464,12 @@ QString ErrorText(const Error& error)
     return QString::fromLocal8Bit(std::strerror(int(error.code)));
 }
 
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
-    using R = Result<std::unique_ptr<Place>, ReadFailure>;
+    using R = Result<std::unique_ptr<Place>, FileFailure>;
     QByteArray name = QFile::encodeName(path);
     if (!NameEncodes(path, name))
-        return R::Failure({ReadFailure::InexactName, InexactNameText()});
+        return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<PosixPlace>(std::move(name)));
 }
 

@@ -301,12 +301,12 @@ QString ErrorText(const Error& error)
     return text;
 }
 
-Result<std::unique_ptr<Place>, ReadFailure> PlaceOf(const QString& path)
+Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
-    using R = Result<std::unique_ptr<Place>, ReadFailure>;
+    using R = Result<std::unique_ptr<Place>, FileFailure>;
     // A NUL would end the name early for the system; UTF-16 holds the rest.
     if (path.contains(QChar(0)))
-        return R::Failure({ReadFailure::InexactName, InexactNameText()});
+        return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<WinPlace>(Win32Name(path)));
 }
 

@@ -110,6 +110,11 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+FileFailure JournalFailure(const QString& reason)
+{
+    return {FileFailure::SystemError, JournalFailedText(reason)};
+}
+
 QString DamagedText(const QString& file, const QString& why)
 {
     return QStringLiteral("журнал записей %1 повреждён и пропущен: %2").arg(Native(file), why);
@@ -170,14 +175,19 @@ void Prune()
         QFile::remove(files[i]);
 }
 
-Status SyncFolderOf(const QString& file)
+FileStatus FailedWith(const QString& text)
+{
+    return FileStatus::Failure({FileFailure::SystemError, text});
+}
+
+FileStatus SyncFolderOf(const QString& file)
 {
     auto place = fs::PlaceOf(file);
     if (!place)
-        return Status::Failure(place.error().description);
+        return FileStatus::Failure(place.error());
     if (const fs::Error error = place.value()->syncFolder())
-        return Status::Failure(fs::ErrorText(error));
-    return Status::Success({});
+        return FailedWith(fs::ErrorText(error));
+    return FileStatus::Success({});
 }
 
 }  // namespace
@@ -212,19 +222,19 @@ QString JournalFailedText(const QString& reason)
     return QStringLiteral("не удалось записать журнал записей (%1): %2").arg(Native(JournalFolder()), reason);
 }
 
-Result<std::unique_ptr<WriteLog>> Journal::Begin(JournalCommand what)
+Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand what)
 {
-    using R = Result<std::unique_ptr<WriteLog>>;
+    using R = Result<std::unique_ptr<WriteLog>, FileFailure>;
     const QString folder = JournalFolder();
     if (!QDir().mkpath(folder))
-        return R::Failure(JournalFailedText(QStringLiteral("папку не удалось создать")));
+        return R::Failure(JournalFailure(QStringLiteral("папку не удалось создать")));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // The time to the millisecond and the process: no two commands share a name.
     const QString path = QDir(folder).filePath(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-"))
                                                + QString::number(QCoreApplication::applicationPid()) + kOpen);
     std::unique_ptr<fs::JournalFile> file;
     if (const fs::Error error = fs::CreateJournalFile(path, file))
-        return R::Failure(JournalFailedText(fs::ErrorText(error)));
+        return R::Failure(JournalFailure(fs::ErrorText(error)));
     std::unique_ptr<Journal> journal(new Journal(path, std::move(file)));
     const QByteArray head = Line({{QStringLiteral("journal"), 1},
                                   {QStringLiteral("command"), QLatin1String(KindName(what))},
@@ -236,12 +246,12 @@ Result<std::unique_ptr<WriteLog>> Journal::Begin(JournalCommand what)
         const QString text = fs::ErrorText(error);
         journal->m_file.reset();
         QFile::remove(path);
-        return R::Failure(JournalFailedText(text));
+        return R::Failure(JournalFailure(text));
     }
-    if (const Status synced = SyncFolderOf(path); !synced) {
+    if (const FileStatus synced = SyncFolderOf(path); !synced) {
         journal->m_file.reset();
         QFile::remove(path);
-        return R::Failure(JournalFailedText(synced.error()));
+        return R::Failure(JournalFailure(synced.error().description));
     }
     journal->m_size = head.size();
     journal->m_sinceSync.start();
@@ -286,18 +296,18 @@ std::optional<QString> Journal::Record(const JournalEntry& entry)
     return std::nullopt;
 }
 
-Status Journal::Finish()
+FileStatus Journal::Finish()
 {
     m_finished = true;
     if (m_entries == 0) {
         m_file.reset();
         QFile::remove(m_path);
-        return Status::Success({});
+        return FileStatus::Success({});
     }
-    Status status = Status::Success({});
+    FileStatus status = FileStatus::Success({});
     if (!m_synced) {
         if (const fs::Error error = m_file->sync())
-            status = Status::Failure(JournalFailedText(fs::ErrorText(error)));
+            status = FailedWith(JournalFailedText(fs::ErrorText(error)));
     }
     m_file.reset();
     Prune();
@@ -323,15 +333,15 @@ bool HasCommandToTakeBack()
     return std::any_of(files.begin(), files.end(), [](const QString& file) { return file.endsWith(kOpen); });
 }
 
-Status MarkTakenBack(const RecordedCommand& command)
+FileStatus MarkTakenBack(const RecordedCommand& command)
 {
     if (command.takenBack)
-        return Status::Success({});
+        return FileStatus::Success({});
     QString marked = command.file;
     marked.chop(kOpen.size());
     marked += kTakenBack;
     if (!QFile::rename(command.file, marked))
-        return Status::Failure(JournalFailedText(QStringLiteral("%1 не удалось переименовать").arg(Native(command.file))));
+        return FailedWith(JournalFailedText(QStringLiteral("%1 не удалось переименовать").arg(Native(command.file))));
     return SyncFolderOf(marked);
 }
 

@@ -6,6 +6,7 @@
 // the user's own folder (JournalFolder()); the last kJournalCommands kept.
 
 #include "header/FileIdentity.h"
+#include "header/FileResults.h"
 #include "header/Result.h"
 
 #include <QByteArray>
@@ -44,14 +45,14 @@ class WriteLog {
 public:
     virtual ~WriteLog() = default;
     virtual std::optional<QString> Record(const JournalEntry& entry) = 0;
-    virtual Status Finish() = 0;
+    virtual FileStatus Finish() = 0;
 };
 
 // What wrote: the commands a user can take back.
 enum class JournalCommand { Save, Apply, Set };
 
 // Opens the log of one command, or says why the command must not begin.
-using OpenJournal = std::function<Result<std::unique_ptr<WriteLog>>(JournalCommand)>;
+using OpenJournal = std::function<Result<std::unique_ptr<WriteLog>, FileFailure>(JournalCommand)>;
 
 // The command as a user names it («Сохранить», «Применить к файлам», --set).
 QString CommandText(JournalCommand what);
@@ -68,14 +69,14 @@ class Journal : public WriteLog {
 public:
     // The new journal, on the disk with its folder entry, or why not: then
     // the command must not touch any file.
-    static Result<std::unique_ptr<WriteLog>> Begin(JournalCommand what);
+    static Result<std::unique_ptr<WriteLog>, FileFailure> Begin(JournalCommand what);
     ~Journal() override;
 
     std::optional<QString> Record(const JournalEntry& entry) override;
 
     // On the disk; a journal of no entry is removed, and only the last
     // kJournalCommands commands are kept.
-    Status Finish() override;
+    FileStatus Finish() override;
 
 private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
@@ -113,7 +114,7 @@ JournalContents ReadJournal();
 bool HasCommandToTakeBack();
 
 // Marks the command as taken back, so that the next undo goes one further.
-Status MarkTakenBack(const RecordedCommand& command);
+FileStatus MarkTakenBack(const RecordedCommand& command);
 
 // The header's fields whose bytes the command changed in any file, by their
 // record names, in file order.

@@ -28,6 +28,5 @@ private:
 };
 
 struct Done {};
-using Status = Result<Done>;
 
 }  // namespace korvane

@@ -41,8 +41,8 @@ int SaveDirectly(const QString& target, const QString& source)
     const auto read = ReadHeaderFile(source);
     if (!read.ok())
         return Told(read.error().description, 2);
-    const Status written = WriteHeaderFile(target, read.value());
-    return written.ok() ? 0 : Told(written.error(), 1);
+    const FileStatus written = WriteHeaderFile(target, read.value());
+    return written.ok() ? 0 : Told(written.error().description, 1);
 }
 
 int SaveThroughWindow(const QString& target, const QString& source)
@@ -67,8 +67,8 @@ int Churn(int count, const QString& target, int seed)
     for (int i = 0; i < count; ++i) {
         HeaderBytes bytes;
         bytes.fill(std::uint8_t(seed + 2 * i));
-        if (const Status written = WriteHeaderFile(target, DecodeHeader(bytes)); !written)
-            return Told(written.error(), 1);
+        if (const FileStatus written = WriteHeaderFile(target, DecodeHeader(bytes)); !written)
+            return Told(written.error().description, 1);
         const auto read = ReadHeaderFile(target);
         if (!read)
             return Told(read.error().description, 1);

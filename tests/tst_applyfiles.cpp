@@ -257,19 +257,19 @@ private slots:
     void skipsWhatHasNoHeaderToChange_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << path("missing.hst") << MissingFileText();
-        QTest::newRow("shorter than a header") << path("short.hst") << TooShortText();
-        QTest::newRow("folder") << path("folder.hst") << NotRegularFileText();
+        QTest::addColumn<int>("kind");  // FileFailure::Kind
+        QTest::newRow("missing") << path("missing.hst") << int(FileFailure::Missing);
+        QTest::newRow("shorter than a header") << path("short.hst") << int(FileFailure::TooShort);
+        QTest::newRow("folder") << path("folder.hst") << int(FileFailure::NotRegularFile);
 #ifndef Q_OS_WIN
-        QTest::newRow("fifo") << path("fifo.hst") << NotRegularFileText();
-        QTest::newRow("device") << QStringLiteral("/dev/null") << NotRegularFileText();
+        QTest::newRow("fifo") << path("fifo.hst") << int(FileFailure::NotRegularFile);
+        QTest::newRow("device") << QStringLiteral("/dev/null") << int(FileFailure::NotRegularFile);
 #endif
     }
     void skipsWhatHasNoHeaderToChange()
     {
         QFETCH(QString, name);
-        QFETCH(QString, reason);
+        QFETCH(int, kind);
         QVERIFY(WriteFile(path("short.hst"), RandomBytes(100, 3)));
         QDir(m_dir.path()).mkdir(QStringLiteral("folder.hst"));
 #ifndef Q_OS_WIN
@@ -281,8 +281,7 @@ private slots:
         mask.fill(true);
         const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly, nullptr);
         QCOMPARE(outcome.kind, FileOutcome::NotWritten);
-        QCOMPARE(outcome.reason, reason);
-        QCOMPARE(OutcomeText(outcome), QStringLiteral("не записан: ") + reason);
+        QCOMPARE(int(outcome.failure.kind), kind);
         QVERIFY(!QFileInfo::exists(path("missing.hst")));
         QCOMPARE(ReadFile(path("short.hst")), RandomBytes(100, 3));
     }
@@ -303,7 +302,7 @@ private slots:
         HeaderMask mask{};
         mask.fill(true);
         for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly, nullptr).reason, NotRegularFileText());
+            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly, nullptr).failure.kind, FileFailure::NotRegularFile);
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;
@@ -317,7 +316,8 @@ private slots:
     {
         QCOMPARE(OutcomeText({FileOutcome::Written, {}}), QStringLiteral("записан"));
         QCOMPARE(OutcomeText({FileOutcome::AlreadyHeld, {}}), QStringLiteral("уже содержал эти значения"));
-        QCOMPARE(OutcomeText({FileOutcome::NotWritten, QStringLiteral("нет места")}), QStringLiteral("не записан: нет места"));
+        QCOMPARE(OutcomeText({FileOutcome::NotWritten, {FileFailure::SystemError, QStringLiteral("нет места")}}),
+                 QStringLiteral("не записан: нет места"));
         QCOMPARE(OutcomeText({FileOutcome::Cancelled, {}}), QStringLiteral("не обработан: отменено"));
     }
 

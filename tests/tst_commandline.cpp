@@ -6,11 +6,17 @@
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 // `korvane [FILE]`: what each command line asks for, what the program
 // prints and exits with, and a file named there opening as Open opens it.
@@ -63,6 +69,11 @@ private slots:
                                             << "^korvane: параметр «--version» пишется без значения" + kUsage;
         QTest::newRow("value to --show") << QStringList{"--show=json", "a.hst"} << false << QString() << 2 << "^$"
                                          << "^korvane: параметр «--show» пишется без значения" + kUsage;
+        QTest::newRow("a single-dash word named whole") << QStringList{"--show", "-json", "a.hst"} << false
+                                                        << QString() << 2 << "^$"
+                                                        << "^korvane: неизвестный параметр «-json»" + kUsage;
+        QTest::newRow("a file named like an option") << QStringList{"--show", "-x.hst"} << false << QString() << 2
+                                                     << "^$" << "^korvane: неизвестный параметр «-x.hst»" + kUsage;
         QTest::newRow("three dashes, as typed") << QStringList{"---"} << false << QString() << 2 << "^$"
                                                 << "^korvane: неизвестный параметр «---»" + kUsage;
         QTest::newRow("--show without files") << QStringList{"--show", "--json"} << false << QString() << 2 << "^$"
@@ -112,6 +123,42 @@ private slots:
         QVERIFY2(QRegularExpression(errors, dotAll).match(command.errors).hasMatch(), qPrintable(command.errors));
     }
 
+    // Qt's own options are taken out once, with the rest of the command
+    // line, and go to the window's QApplication only; beside --show or
+    // --set they are a misuse, told without a display.
+    void qtOptionsAreTheWindowsOnly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("qtOptions");  // for the window
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("errors");         // empty: none
+        QTest::newRow("style and a file") << QStringList{"-style", "fusion", "a.hst"}
+                                          << QStringList{"-style", "fusion"} << "a.hst" << "";
+        QTest::newRow("two dashes, value inside, a flag")
+            << QStringList{"--platform", "offscreen", "-style=fusion", "a.hst", "-reverse"}
+            << QStringList{"--platform", "offscreen", "-style=fusion", "-reverse"} << "a.hst" << "";
+        QTest::newRow("after --, a file") << QStringList{"--", "-style"} << QStringList{} << "-style" << "";
+        QTest::newRow("beside --set") << QStringList{"--set", "Version=77", "-style", "fusion", "a.hst"}
+                                      << QStringList{} << ""
+                                      << "korvane: параметр «-style» — для окна, а с --set окно не открывается";
+        QTest::newRow("beside --show") << QStringList{"--show", "a.hst", "-platform", "offscreen"} << QStringList{}
+                                       << "" << "korvane: параметр «-platform» — для окна, а с --show окно не открывается";
+        QTest::newRow("a --set value is no option") << QStringList{"--set", "-style", "a.hst"} << QStringList{} << ""
+                                                    << "korvane: после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «-style»";
+    }
+    void qtOptionsAreTheWindowsOnly()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, qtOptions);
+        QFETCH(QString, file);
+        QFETCH(QString, errors);
+        const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("korvane")} + arguments);
+        QCOMPARE(command.errors.section(QLatin1Char('\n'), 0, 0), errors);
+        QCOMPARE(command.startWindow, errors.isEmpty());
+        QCOMPARE(command.qtOptions, qtOptions);
+        QCOMPARE(command.file, file.isEmpty() ? std::nullopt : std::optional(QDir::current().absoluteFilePath(file)));
+    }
+
     // The program itself: texts on the right stream, the status, and no
     // window (one would keep the process running). Without Qt's own options
     // it answers before Qt looks for a display, so it answers where there
@@ -129,6 +176,11 @@ private slots:
         QTest::newRow("--version") << none << QStringList{"--version"} << 0;
         QTest::newRow("Qt's own option, then help") << offscreen << QStringList{"--help"} << 0;
         QTest::newRow("Qt's own option, then two files") << offscreen << QStringList{"a.hst", "b.hst"} << 2;
+        QTest::newRow("--show with a single-dash word") << none << QStringList{"--show", "-json", "a.hst"} << 2;
+        QTest::newRow("--show of a glob that matched -foo.hst") << none << QStringList{"--show", "-foo.hst"} << 2;
+        QTest::newRow("--set with Qt's own option") << none
+                                                    << QStringList{"--set", "Version=77", "-style", "fusion", "a.hst"}
+                                                    << 2;
     }
     void programPrintsAndExits()
     {
@@ -152,6 +204,93 @@ private slots:
         QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(PipedBytes(expected.output)));
         QCOMPARE(program.exitCode(), status);
     }
+
+#ifndef Q_OS_WIN
+    // With no display to show it on, the window says what to do instead,
+    // before Qt would abort.
+    void windowWithoutDisplaySaysWhatToDo_data()
+    {
+        QTest::addColumn<QStringList>("environment");  // NAME=value; "NAME=": none
+        QTest::addColumn<QStringList>("qtOptions");
+        QTest::newRow("no display at all") << QStringList{"QT_QPA_PLATFORM="} << QStringList{};
+        QTest::newRow("xcb asked for") << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{};
+        QTest::newRow("-platform xcb") << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{"-platform", "xcb"};
+        QTest::newRow("a display nobody serves") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:987"}
+                                                 << QStringList{};
+    }
+    void windowWithoutDisplaySaysWhatToDo()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, qtOptions);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            variables.remove(QString::fromLatin1(name));
+        for (const QString& setting : environment) {
+            const QString name = setting.section(QLatin1Char('='), 0, 0);
+            const QString value = setting.section(QLatin1Char('='), 1);
+            value.isEmpty() ? variables.remove(name) : variables.insert(name, value);
+        }
+        QProcess program;
+        program.setProcessEnvironment(variables);
+        program.start(QStringLiteral(KORVANE_PROGRAM), qtOptions + QStringList{QStringLiteral("a.hst")});
+        QVERIFY2(program.waitForFinished(10000), "the program kept running");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), NoDisplayText());
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        QCOMPARE(program.exitCode(), 2);
+    }
+
+    // The real window opens the file named and no other: a name that is not
+    // UTF-8 never reaches the file spelled with U+FFFD in its place. Qt's
+    // own warnings (no XDG_RUNTIME_DIR, the plugin's) stay off the terminal.
+    void windowOpensOnlyTheFileNamed_data()
+    {
+        QTest::addColumn<QString>("named");  // printf's form of the argument's bytes
+        QTest::addColumn<bool>("opened");    // whether the file there, X<U+FFFD>.hst, is opened
+        QTest::newRow("the file's own name") << "X\\357\\277\\275.hst" << true;
+        QTest::newRow("0xFF where the file has U+FFFD") << "X\\377.hst" << false;
+    }
+    void windowOpensOnlyTheFileNamed()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const QString present = dir.filePath(QStringLiteral("X\uFFFD.hst"));
+        QVERIFY(WriteFile(present, Encoded(sample::EurUsdHour())));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN) >= 0);
+
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess program;
+        program.setProcessEnvironment(variables);
+        program.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -platform offscreen \"$1/$(printf \"$2\")\""),
+                       QStringLiteral(KORVANE_PROGRAM), dir.path(), named});
+        QVERIFY(program.waitForStarted());
+        // The window opens its file as it starts; a few seconds show one that never opens.
+        bool seen = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!seen && waited.elapsed() < 4000 && program.state() == QProcess::Running) {
+            QTest::qWait(50);
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                seen = seen || (event->len > 0 && QByteArray(event->name) == QFile::encodeName(QFileInfo(present).fileName()));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        QCOMPARE(program.state(), QProcess::Running);  // the window, waiting for its user
+        program.kill();
+        program.waitForFinished();
+        QCOMPARE(seen, opened);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());
+    }
+#endif
 
     // A file named on the command line, relative to the current folder,
     // ends exactly as the same file chosen in Open's dialog.

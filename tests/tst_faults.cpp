@@ -491,9 +491,9 @@ class FaultsTest : public QObject {
                          Outcome& outcome)
     {
         if (write) {
-            const Status written = WriteHeaderFile(s.target, header, seen);
+            const FileStatus written = WriteHeaderFile(s.target, header, seen);
             outcome.ok = written.ok();
-            outcome.error = written.error();
+            outcome.error = written.ok() ? QString() : written.error().description;
             outcome.bytes = EncodeHeader(header);
         } else {
             const auto read = ReadHeaderFile(s.target);
@@ -655,8 +655,8 @@ private slots:
         auto write = [](const QByteArray& name, Setup setup, const QString& expected) {
             QTest::newRow(name.constData()) << true << setup << expected;
         };
-        const QString tooShort = QStringLiteral("файл короче 384 байт");
-        const QString notFile = QStringLiteral("это не обычный файл");
+        const QString tooShort = TooShortText();
+        const QString notFile = NotRegularFileText();
         const bool noPrlimit = QStandardPaths::findExecutable("prlimit").isEmpty();
 
         read("read: missing", At("missing.hst"), SystemText(ENOENT));
@@ -728,9 +728,7 @@ private slots:
         write("write: the same kind of name, new file", At(QStringLiteral("Новый \"файл\" 'EUR USD' M1.hst")), {});
         write("write: 4 GiB sparse file", Sparse(), {});
 
-        const QString inexactName = QStringLiteral("имя файла нельзя передать системе в точности: в нём есть байты"
-                                                   " не в кодировке UTF-8 или знаки, которых не бывает в именах"
-                                                   " файлов. Переименуйте файл и повторите попытку");
+        const QString inexactName = InexactNameText();
         read("read: name not valid UTF-8", NotUtf8Name(), inexactName);
         write("write: name not valid UTF-8", NotUtf8Name(), inexactName);
         read("read: name not valid UTF-8, the name it decodes to beside",
@@ -792,8 +790,8 @@ private slots:
                               HistoryHeader other = SourceHeader();
                               other.Digits = 3;
                               // Waits for the failing save's lock, then saves after it.
-                              const Status saved = WriteHeaderFile(target, other);
-                              WriteFile(room.beside("second"), saved.ok() ? "ok" : saved.error().toUtf8());
+                              const FileStatus saved = WriteHeaderFile(target, other);
+                              WriteFile(room.beside("second"), saved.ok() ? "ok" : saved.error().description.toUtf8());
                               return WriteAtStartUnlocked(witness, Encoded(other));
                           }),
                    [](Room& room, Scene& s) {

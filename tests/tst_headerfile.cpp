@@ -1,6 +1,7 @@
 #include "header/FileNames.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/SaveRules.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -62,8 +63,8 @@ private slots:
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
 
-        const Status written = WriteHeaderFile(file, SampleHeader());
-        QVERIFY2(written.ok(), qPrintable(written.error()));
+        const FileStatus written = WriteHeaderFile(file, SampleHeader());
+        QVERIFY2(written.ok(), qPrintable(written.error().description));
 
         const QByteArray after = ReadFile(file);
         QCOMPARE(after.size(), sizeAfter);
@@ -90,11 +91,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("kind");
-        QTest::newRow("383 bytes") << "short.hst" << "файл короче 384 байт" << int(ReadFailure::TooShort);
-        QTest::newRow("empty") << "empty.hst" << "файл короче 384 байт" << int(ReadFailure::TooShort);
-        QTest::newRow("missing") << "missing.hst" << SystemText(ENOENT) << int(ReadFailure::Missing);
-        QTest::newRow("directory") << "folder" << "это не обычный файл" << int(ReadFailure::NotRegularFile);
-        QTest::newRow("fifo") << "fifo" << "это не обычный файл" << int(ReadFailure::NotRegularFile);
+        QTest::newRow("383 bytes") << "short.hst" << TooShortText() << int(FileFailure::TooShort);
+        QTest::newRow("empty") << "empty.hst" << TooShortText() << int(FileFailure::TooShort);
+        QTest::newRow("missing") << "missing.hst" << SystemText(ENOENT) << int(FileFailure::Missing);
+        QTest::newRow("directory") << "folder" << NotRegularFileText() << int(FileFailure::NotRegularFile);
+        QTest::newRow("fifo") << "fifo" << NotRegularFileText() << int(FileFailure::NotRegularFile);
     }
     void readFailsWithDescription()
     {
@@ -111,18 +112,21 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("directory") << "folder" << SystemText(EISDIR);
-        QTest::newRow("fifo") << "fifo" << "это не обычный файл";
-        QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT);
+        QTest::addColumn<int>("kind");
+        QTest::newRow("directory") << "folder" << SystemText(EISDIR) << int(FileFailure::SystemError);
+        QTest::newRow("fifo") << "fifo" << NotRegularFileText() << int(FileFailure::NotRegularFile);
+        QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT) << int(FileFailure::Missing);
     }
     void writeFailsWithoutChangingAnything()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
+        QFETCH(int, kind);
         const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System);
-        const Status written = WriteHeaderFile(path(name), SampleHeader());
+        const FileStatus written = WriteHeaderFile(path(name), SampleHeader());
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().contains(expected), qPrintable(written.error()));
+        QVERIFY2(written.error().description.contains(expected), qPrintable(written.error().description));
+        QCOMPARE(int(written.error().kind), kind);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System), before);
     }
 
@@ -149,7 +153,7 @@ private slots:
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{200, 200};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const QByteArray error = WriteHeaderFile(file, SampleHeader()).error().toUtf8();
+            const QByteArray error = WriteHeaderFile(file, SampleHeader()).error().description.toUtf8();
             [[maybe_unused]] auto n = ::write(pipeFds[1], error.constData(), size_t(error.size()));
             ::_exit(0);
         }
@@ -211,10 +215,10 @@ private slots:
 
         HistoryHeader other = SampleHeader();
         other.Digits = 3;
-        const QString error = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error().description;
+        const FileFailure failure = save ? WriteHeaderFile(file, other).error() : ReadHeaderFile(file).error();
         ::close(holder);
-        QCOMPARE(error, QStringLiteral("файл занят: другая программа (например, другое окно Korvane) сейчас"
-                                       " читает или записывает его заголовок. Повторите попытку чуть позже"));
+        QCOMPARE(failure.kind, FileFailure::Busy);
+        QCOMPARE(failure.description, LockedText());
         QCOMPARE(ReadFile(file), before);
     }
 
@@ -224,11 +228,11 @@ private slots:
     {
         QTest::addColumn<qsizetype>("sizeBefore");  // -1: no file
         QTest::addColumn<char>("digits");           // the byte at offset 0x58 after the change
-        QTest::addColumn<int>("outcome");           // Update, or the ReadFailure kind negated, minus one
+        QTest::addColumn<int>("outcome");           // Update, or the FileFailure kind negated, minus one
         QTest::newRow("changed") << qsizetype(5000) << char(3) << int(Update::Written);
         QTest::newRow("already so") << qsizetype(5000) << char(7) << int(Update::AlreadyHeld);
-        QTest::newRow("383 bytes") << qsizetype(383) << char(3) << -1 - int(ReadFailure::TooShort);
-        QTest::newRow("missing") << qsizetype(-1) << char(3) << -1 - int(ReadFailure::Missing);
+        QTest::newRow("383 bytes") << qsizetype(383) << char(3) << -1 - int(FileFailure::TooShort);
+        QTest::newRow("missing") << qsizetype(-1) << char(3) << -1 - int(FileFailure::Missing);
     }
     void updateChangesInPlace()
     {
@@ -272,7 +276,7 @@ private slots:
         const QString file = path(name);
         QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("EURUSD\uFFFD60.hst")), QByteArray(1000, 'r')));
         const auto read = ReadHeaderFile(file);
-        QCOMPARE(!read.ok() && read.error().kind == ReadFailure::InexactName, !usable);
+        QCOMPARE(!read.ok() && read.error().kind == FileFailure::InexactName, !usable);
     }
 
     void initTestCase()

@@ -2,8 +2,10 @@
 // sharing modes, read-only attributes, \\?\ long paths, UTF-16 names and
 // the system's own error texts.
 
+#include "header/FileSystem.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
@@ -23,8 +25,11 @@ using namespace testfiles;
 
 namespace {
 
-const QString kNotRegular = QStringLiteral("это не обычный файл");
-const QString kHeldByAnother = QStringLiteral("файл открыт другой программой");
+// A sharing violation has words of its own, not the system's.
+QString HeldByAnotherText()
+{
+    return fs::ErrorText({fs::Error::Other, ERROR_SHARING_VIOLATION});
+}
 
 }  // namespace
 
@@ -78,8 +83,8 @@ private slots:
         const QDir folder = QFileInfo(file).dir();
         QStringList entries = folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
 
-        const Status written = WriteHeaderFile(file, sample::EurUsdHour());
-        QVERIFY2(written.ok(), qPrintable(written.error()));
+        const FileStatus written = WriteHeaderFile(file, sample::EurUsdHour());
+        QVERIFY2(written.ok(), qPrintable(written.error().description));
         // A new file's private name is gone: the folder holds the file alone.
         if (sizeBefore < 0)
             entries << QFileInfo(file).fileName();
@@ -102,26 +107,33 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("write");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("read a folder") << path("folder") << false << kNotRegular;
-        QTest::newRow("write a folder") << path("folder") << true << kNotRegular;
-        QTest::newRow("read a device") << QStringLiteral("\\\\.\\NUL") << false << kNotRegular;
-        QTest::newRow("write a device") << QStringLiteral("\\\\.\\NUL") << true << kNotRegular;
+        QTest::addColumn<int>("kind");  // FileFailure::Kind
+        const int notRegular = FileFailure::NotRegularFile;
+        QTest::newRow("read a folder") << path("folder") << false << NotRegularFileText() << notRegular;
+        QTest::newRow("write a folder") << path("folder") << true << NotRegularFileText() << notRegular;
+        const QString device = QStringLiteral("\\\\.\\NUL");
+        QTest::newRow("read a device") << device << false << NotRegularFileText() << notRegular;
+        QTest::newRow("write a device") << device << true << NotRegularFileText() << notRegular;
         QTest::newRow("read in a missing folder") << path("no-such-folder/a.hst") << false
-                                                  << WindowsText(ERROR_PATH_NOT_FOUND);
+                                                  << WindowsText(ERROR_PATH_NOT_FOUND) << int(FileFailure::Missing);
         QTest::newRow("write in a missing folder") << path("no-such-folder/a.hst") << true
-                                                   << WindowsText(ERROR_PATH_NOT_FOUND);
-        QTest::newRow("read a missing file") << path("missing.hst") << false << WindowsText(ERROR_FILE_NOT_FOUND);
-        QTest::newRow("read a short file") << path("short.hst") << false << QStringLiteral("файл короче 384 байт");
+                                                   << WindowsText(ERROR_PATH_NOT_FOUND) << int(FileFailure::Missing);
+        QTest::newRow("read a missing file") << path("missing.hst") << false << WindowsText(ERROR_FILE_NOT_FOUND)
+                                             << int(FileFailure::Missing);
+        QTest::newRow("read a short file") << path("short.hst") << false << TooShortText()
+                                           << int(FileFailure::TooShort);
     }
     void failsWithDescription()
     {
         QFETCH(QString, file);
         QFETCH(bool, write);
         QFETCH(QString, expected);
+        QFETCH(int, kind);
         const QStringList entries = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System);
-        const QString error = write ? WriteHeaderFile(file, sample::EurUsdHour()).error()
-                                    : ReadHeaderFile(file).error().description;
-        QVERIFY2(error.contains(expected), qPrintable(error));
+        const FileFailure failure = write ? WriteHeaderFile(file, sample::EurUsdHour()).error()
+                                          : ReadHeaderFile(file).error();
+        QVERIFY2(failure.description.contains(expected), qPrintable(failure.description));
+        QCOMPARE(int(failure.kind), kind);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System), entries);
     }
 
@@ -134,10 +146,10 @@ private slots:
             QSKIP("this system lets this user write a read-only file");
         }
         const QByteArray before = ReadFile(file);
-        const Status written = WriteHeaderFile(file, sample::EurUsdHour());
+        const FileStatus written = WriteHeaderFile(file, sample::EurUsdHour());
         QVERIFY(!written.ok());
-        QCOMPARE(written.error(),
-                 QStringLiteral("файл только для чтения (%1)").arg(WindowsText(ERROR_ACCESS_DENIED)));
+        QCOMPARE(written.error().description, fs::ErrorText({fs::Error::ReadOnly, ERROR_ACCESS_DENIED}));
+        QVERIFY(written.error().description.contains(WindowsText(ERROR_ACCESS_DENIED)));
         QCOMPARE(ReadFile(file), before);
         QVERIFY(ReadHeaderFile(file).ok());
     }
@@ -150,10 +162,9 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("holder lets others read") << "read" << true << kHeldByAnother;
-        QTest::newRow("holder lets nobody in") << "none" << false << kHeldByAnother;
-        QTest::newRow("holder locked the header") << "lock" << false
-                                                  << QStringLiteral("файл занят: другая программа");
+        QTest::newRow("holder lets others read") << "read" << true << HeldByAnotherText();
+        QTest::newRow("holder lets nobody in") << "none" << false << HeldByAnotherText();
+        QTest::newRow("holder locked the header") << "lock" << false << LockedText();
     }
     void heldByAnotherProcess()
     {
@@ -176,9 +187,9 @@ private slots:
             QVERIFY2(read.error().description.contains(expected), qPrintable(read.error().description));
         HistoryHeader changed = sample::EurUsdHour();
         changed.Spred = 7;
-        const Status written = WriteHeaderFile(file, changed);
+        const FileStatus written = WriteHeaderFile(file, changed);
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().contains(expected), qPrintable(written.error()));
+        QVERIFY2(written.error().description.contains(expected), qPrintable(written.error().description));
 
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(30000));
@@ -206,8 +217,8 @@ private slots:
 
         HistoryHeader changed = sample::EurUsdHour();
         changed.Bars = 123456789;
-        const Status written = WriteHeaderFile(file, changed);
-        QVERIFY2(written.ok(), qPrintable(written.error()));
+        const FileStatus written = WriteHeaderFile(file, changed);
+        QVERIFY2(written.ok(), qPrintable(written.error().description));
         const auto read = ReadHeaderFile(file);
         QVERIFY2(read.ok(), qPrintable(read.error().description));
         QCOMPARE(read.value().Bars, 123456789);

@@ -247,7 +247,7 @@ private slots:
                 disk.failAt = failAt;
                 disk.failAgainAt = failAgainAt;
                 FakePlace place(disk);
-                const Status written = WriteHeader(place, ToHeader(NewHeader()), {});
+                const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {});
                 const QString calls = disk.log.join(' ');
                 if (written.ok()) {
                     QVERIFY2(disk.calls <= failAt, qPrintable(calls));
@@ -259,10 +259,10 @@ private slots:
                 const bool secondFault = failAgainAt >= 0 && disk.calls > failAgainAt;
                 if (failAgainAt >= 0 && !secondFault)
                     break;  // the undo has no more calls to fail
-                const QString& told = written.error();
+                const QString& told = written.error().description;
                 QVERIFY2(told.contains(failure), qPrintable(told + " after " + calls));
                 QVERIFY2(!disk.made, qPrintable("the private file is left after " + calls));
-                if (told.contains(QStringLiteral("сохранён на диске"))) {
+                if (written.error().kind == FileFailure::WrittenThenFailed) {
                     // Written and durable; only the close or the folder's sync failed.
                     QCOMPARE(disk.named, std::optional<QByteArray>(saved));
                     QVERIFY2(disk.log.contains("syncFolder") || sizeBefore >= 0, qPrintable(calls));
@@ -313,10 +313,10 @@ private slots:
                 d.named->replace(0, work.size(), work);
         };
         FakePlace place(disk);
-        const Status written = WriteHeader(place, ToHeader(NewHeader()), {});
+        const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {});
         QVERIFY(done);
         QVERIFY(!written.ok());
-        QCOMPARE(written.error(), SaveFailureText(ErrorText(disk.failure), note));
+        QCOMPARE(written.error().description, SaveFailureText(ErrorText(disk.failure), note));
         if (work.startsWith('+')) {
             QCOMPARE(disk.named->left(sizeBefore), before);
             QVERIFY(disk.named->endsWith(work.mid(1)));
@@ -333,8 +333,8 @@ private slots:
         disk.named = RandomBytes(1000, 5);
         disk.busyLock = true;
         FakePlace place(disk);
-        const Status written = WriteHeader(place, ToHeader(NewHeader()), {});
-        QCOMPARE(written.error(), LockedText());
+        const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {});
+        QCOMPARE(written.error().kind, FileFailure::Busy);
         QVERIFY2(disk.paused >= 3000 && disk.paused < 3100, qPrintable(QString::number(disk.paused)));
         QCOMPARE(disk.log.count("write"), 0);
     }
@@ -399,8 +399,9 @@ private slots:
         if (present)
             disk.named = before;
         FakePlace place(disk);
-        const Status written = WriteHeader(place, ToHeader(NewHeader()), {SeenFile::State(seen), {1, index}});
-        QCOMPARE(written.ok() ? QString() : written.error(), error);
+        const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {SeenFile::State(seen), {1, index}});
+        QCOMPARE(written.ok() ? QString() : written.error().description, error);
+        QCOMPARE(written.ok() ? -1 : int(written.error().kind), error.isEmpty() ? -1 : int(FileFailure::NotAsConfirmed));
         if (!error.isEmpty())
             QCOMPARE(disk.named, present ? std::optional<QByteArray>(before) : std::nullopt);
         QCOMPARE(disk.made.has_value(), false);
@@ -428,8 +429,9 @@ private slots:
                 d.named = theirs;
         };
         FakePlace place(disk);
-        const Status written = WriteHeader(place, ToHeader(NewHeader()), {SeenFile::State(seen), {}});
-        QCOMPARE(written.ok() ? QString() : written.error(), error);
+        const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {SeenFile::State(seen), {}});
+        QCOMPARE(written.ok() ? QString() : written.error().description, error);
+        QCOMPARE(written.ok() ? -1 : int(written.error().kind), error.isEmpty() ? -1 : int(FileFailure::NotAsConfirmed));
         QCOMPARE(disk.made.has_value(), false);
         QCOMPARE(*disk.named, error.isEmpty() ? NewHeader() + theirs.mid(kSize) : theirs);
     }

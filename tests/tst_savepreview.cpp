@@ -29,7 +29,7 @@ FieldValues Shown(const HistoryHeader& h)
     return values;
 }
 
-using InFile = Result<HistoryHeader, ReadFailure>;
+using InFile = Result<HistoryHeader, FileFailure>;
 
 // The confirmation's details for a save of `values` over `header` into a
 // target read as `inFile`.
@@ -83,14 +83,14 @@ private slots:
     // A target the read found no header in: what the save makes of it.
     void newOrShortTargets_data()
     {
-        QTest::addColumn<int>("kind");  // ReadFailure::Kind
+        QTest::addColumn<int>("kind");  // FileFailure::Kind
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("missing") << int(ReadFailure::Missing) << "No such file or directory"
+        QTest::newRow("missing") << int(FileFailure::Missing) << "No such file or directory"
                                  << "Файла ещё нет: он будет создан";
-        QTest::newRow("100 bytes") << int(ReadFailure::TooShort) << "файл короче 384 байт"
+        QTest::newRow("100 bytes") << int(FileFailure::TooShort) << "файл короче 384 байт"
                                    << "Файл короче 384 байт: он будет дополнен до 384 байт";
-        QTest::newRow("unreadable") << int(ReadFailure::SystemError) << "Permission denied"
+        QTest::newRow("unreadable") << int(FileFailure::SystemError) << "Permission denied"
                                     << "Не удалось прочитать заголовок файла: Permission denied";
     }
     void newOrShortTargets()
@@ -98,7 +98,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, description);
         QFETCH(QString, starts);
-        const InFile inFile = InFile::Failure({ReadFailure::Kind(kind), description});
+        const InFile inFile = InFile::Failure({FileFailure::Kind(kind), description});
         const QString details = Preview(inFile, Sample(), Shown(Sample()));
         QVERIFY2(details.startsWith(starts), qPrintable(details));
     }

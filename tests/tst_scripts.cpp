@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/Console.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
@@ -17,7 +18,9 @@
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -55,6 +58,22 @@ Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::curre
     const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
     return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
 }
+
+#ifndef Q_OS_WIN
+// The program through the shell, for what QProcess cannot set up: a
+// closed or full standard output, a pipe into head. `script` runs with the
+// program as $0 and `arguments` as $@.
+Ran RunThroughShell(const QString& script, const QStringList& arguments)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral(KORVANE_PROGRAM)}
+                                                 + arguments);
+    if (!shell.waitForFinished(30000) || shell.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, QStringLiteral("the shell did not end by itself: ") + shell.errorString()};
+    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardOutput()),
+            QString::fromUtf8(shell.readAllStandardError())};
+}
+#endif
 
 // Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
 bool CodePageIsCyrillic()
@@ -179,7 +198,12 @@ private slots:
         QTest::newRow("real of 17 digits") << "Point" << RealBytes(0.1 + 0.2) << "0.30000000000000004"
                                            << "0.30000000000000004" << "";
         QTest::newRow("negative zero") << "Point" << RealBytes(-0.0) << "-0.0" << "-0.0" << "";
+        QTest::newRow("whole real in digits") << "Contract" << RealBytes(1e5) << "100000" << "1e+05" << "";
+        QTest::newRow("negative whole real") << "SwapLong" << RealBytes(-300) << "-300" << "-300" << "";
+        QTest::newRow("whole real of 10^15") << "TickPrice" << RealBytes(1e15) << "1000000000000000" << "1e+15" << "";
+        QTest::newRow("whole real past 10^15") << "Contract" << RealBytes(1e16) << "1e+16" << "1e+16" << "";
         QTest::newRow("real in exponent form") << "Contract" << RealBytes(1e21) << "1e+21" << "1e+21" << "";
+        QTest::newRow("whole lots in digits") << "MaxLot" << Int32Bytes(10000000) << "100000" << "1e+05" << "";
         QTest::newRow("lot") << "MinLot" << Int32Bytes(10) << "0.1" << "0.1" << "";
         QTest::newRow("lowest lot") << "MaxLot" << Int32Bytes(Limits::min()) << "-21474836.48" << "-21474836.48"
                                     << "";
@@ -311,15 +335,27 @@ private slots:
                                                     << "«Символ»: «EURUSDGBPJPY1» — длиннее 12 знаков";
         QTest::newRow("character the code page lacks") << "Symbol=EUR€≠" << QByteArray()
                                                        << "«Символ»: «EUR€≠» — знака «≠» нет в кодовой странице";
-        QTest::newRow("period the list lacks") << "Period=2" << QByteArray() << "«Период»: «2» — нет такого периода";
-        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray() << "«Модель»: «3» — нет такого пункта";
+        QTest::newRow("period the list lacks")
+            << "Period=2" << QByteArray()
+            << "«Период»: «2» — нет такого периода; есть 1 «M1», 5 «M5», 15 «M15», 30 «M30», 60 «H1», 240 «H4», "
+               "1440 «D1», 10080 «W1», 43200 «MN1»";
+        QTest::newRow("list entry it lacks") << "Model=3" << QByteArray()
+                                             << "«Модель»: «3» — нет такого пункта; есть 0 «Все тики», "
+                                                "1 «Контрольные точки», 2 «По ценам открытия»";
+        QTest::newRow("list entry by a wrong text") << "ComissType=Lots" << QByteArray()
+                                                    << "«Тип комиссии»: «Lots» — нет такого пункта; есть 0 «Money», "
+                                                       "1 «Pips», 2 «Percent»";
         QTest::newRow("date after 2038") << "ToDate=2038-01-19T03:14:08" << QByteArray()
                                          << "«Дата по»: позже 19.01.2038 03:14:07";
         QTest::newRow("date before 1970") << "FromDate=1969-12-31T23:59:59" << QByteArray()
                                           << "«Дата с»: раньше 01.01.1970 00:00:00";
         QTest::newRow("date in the window's form") << "FromDate=20.12.2005 00:00:00" << QByteArray()
                                                    << "«Дата с»: «20.12.2005 00:00:00» — не дата вида ГГГГ-ММ-ДДTЧЧ:ММ:СС";
-        QTest::newRow("unknown field") << "Spread=2" << QByteArray() << "нет поля «Spread»";
+        QTest::newRow("whole real in digits past the typing limit")
+            << "Contract=1000000000000000" << RealBytes(1e15) << "";
+        QTest::newRow("by alias") << "Spread=7" << Int32Bytes(7) << "";
+        QTest::newRow("by label") << "плечо=500" << Int32Bytes(500) << "";
+        QTest::newRow("unknown field") << "Sprad=2" << QByteArray() << "нет поля «Sprad»; может быть, «Spred»?";
         QTest::newRow("opaque field") << "opaquetail=00" << QByteArray() << "поле «OpaqueTail» не изменяется";
         QTest::newRow("no value") << "Spred" << QByteArray() << "после «--set» нужно ИМЯ=ЗНАЧЕНИЕ, а не «Spred»";
     }
@@ -467,6 +503,63 @@ private slots:
         QVERIFY(!QFile::exists(missing));
     }
 
+#ifndef Q_OS_WIN
+    // What a command prints and cannot reach standard output (a full disk,
+    // a closed stream) is never lost in silence: exit 1, and standard error
+    // says why. The files are written all the same.
+    void lostOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // before the file's name; none for --help
+        QTest::addColumn<QString>("redirection");
+        QTest::addColumn<int>("error");
+        const QList<std::pair<const char*, QStringList>> commands{
+            {"--show", {"--show"}},
+            {"--show --json", {"--show", "--json"}},
+            {"--set", {"--set", "Spred=5"}},
+            {"--set --dry-run", {"--set", "Spred=5", "--dry-run"}},
+            {"--help", {"--help"}},
+        };
+        for (const auto& [name, arguments] : commands) {
+            QTest::addRow("%s into a full disk", name) << arguments << ">/dev/full" << ENOSPC;
+            QTest::addRow("%s into a closed stream", name) << arguments << ">&-" << EBADF;
+        }
+    }
+    void lostOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, redirection);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        const bool help = arguments == QStringList{QStringLiteral("--help")};
+        const Ran ran = RunThroughShell(QStringLiteral("exec \"$0\" \"$@\" ") + redirection,
+                                        help ? arguments : arguments + QStringList{file});
+        QCOMPARE(ran.errors, LostOutputText(QString::fromLocal8Bit(std::strerror(error))));
+        QCOMPARE(ran.status, 1);
+        const bool written = arguments.contains(QStringLiteral("--set")) && !arguments.contains(QStringLiteral("--dry-run"));
+        QCOMPARE(ReadFile(file).mid(FieldNamed("Spred").offset, 4), Int32Bytes(written ? 5 : sample::EurUsdHour().Spred));
+    }
+
+    // A reader that stops early (`| head -1`) ends the program by SIGPIPE,
+    // as it ends any other, with nothing on standard error.
+    void pipeClosedEarlyEndsBySigpipe()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        // More than a pipe holds, so the program is still writing when head leaves.
+        QStringList files;
+        for (int i = 0; i < 500; ++i)
+            files << file;
+        const Ran ran = RunThroughShell(QStringLiteral("\"$0\" --show \"$@\" | head -1 >/dev/null; "
+                                                       "echo ${PIPESTATUS[0]}"),
+                                        files);
+        QCOMPARE(ran.errors, QString());
+        QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
+
 #ifdef Q_OS_WIN
     // `korvane` typed in cmd is korvane.com beside korvane.exe: cmd waits
     // for it, passes its exit status on and its Russian texts through.
@@ -494,9 +587,9 @@ private slots:
         QVERIFY2(shown.output.contains(russian ? QStringLiteral("Symbol         ЕВРО\r\n")
                                                : QStringLiteral("Symbol         EURO\r\n")),
                  qPrintable(shown.output));
-        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символ=1"), QDir::toNativeSeparators(file)});
+        const Ran misused = cmd({QStringLiteral("--set"), QStringLiteral("Символы=1"), QDir::toNativeSeparators(file)});
         QCOMPARE(misused.status, 2);
-        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символ»\r\n")), qPrintable(misused.errors));
+        QVERIFY2(misused.errors.startsWith(QStringLiteral("korvane: нет поля «Символы»; может быть, «Символ»?\r\n")), qPrintable(misused.errors));
         const Ran set = cmd({QStringLiteral("--set"), QStringLiteral("Spred=20"), QDir::toNativeSeparators(file)});
         QCOMPARE(set.status, 0);
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));

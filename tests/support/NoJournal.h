@@ -13,12 +13,12 @@ namespace korvane::testing {
 class NoJournal : public WriteLog {
 public:
     std::optional<QString> Record(const JournalEntry&) override { return std::nullopt; }
-    Status Finish() override { return Status::Success({}); }
+    FileStatus Finish() override { return FileStatus::Success({}); }
 };
 
-inline Result<std::unique_ptr<WriteLog>> OpenNoJournal(JournalCommand)
+inline Result<std::unique_ptr<WriteLog>, FileFailure> OpenNoJournal(JournalCommand)
 {
-    return Result<std::unique_ptr<WriteLog>>::Success(std::make_unique<NoJournal>());
+    return Result<std::unique_ptr<WriteLog>, FileFailure>::Success(std::make_unique<NoJournal>());
 }
 
 }  // namespace korvane::testing
