@@ -43,11 +43,17 @@ const OptionText kSet{{QStringLiteral("set")},
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set: показать, что изменится,\n"
+                         QStringLiteral("вместе с --set или --undo: показать, что изменится,\n"
                                         "ничего не записывая")};
+const OptionText kUndo{{QStringLiteral("undo")},
+                       QStringLiteral("вернуть прежние заголовки файлов, записанные последней\n"
+                                      "командой («Сохранить», «Применить к файлам», --set);\n"
+                                      "ещё раз — командой до неё")};
+const OptionText kHistory{{QStringLiteral("history")},
+                          QStringLiteral("перечислить записанные команды, новые первыми")};
 const QString kFiles = QStringLiteral("ФАЙЛ...");
 // Every option the parser knows, in the help's order.
-const OptionText* const kOptions[] = {&kShow, &kJson, &kSet, &kDryRun, &kHelp, &kVersion};
+const OptionText* const kOptions[] = {&kShow, &kJson, &kSet, &kDryRun, &kUndo, &kHistory, &kHelp, &kVersion};
 
 QString Spelled(const QString& name)
 {
@@ -67,10 +73,12 @@ QString Usage()
     const QString set = Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName;
     return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n"
                           "               korvane %4 [%5] %6\n"
-                          "               korvane %7 [%7 ...] [%8] %6\n")
+                          "               korvane %7 [%7 ...] [%8] %6\n"
+                          "               korvane %9 [%8] | %10\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
              kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), kFiles, set,
-             Spelled(kDryRun).constFirst());
+             Spelled(kDryRun).constFirst(), Spelled(kUndo).constFirst())
+        .arg(Spelled(kHistory).constFirst());
 }
 
 QString HelpLine(const QString& names, const QString& description)
@@ -94,6 +102,8 @@ QString HelpText()
            + HelpLine(Spelled(kJson).constFirst(), kJson.description)
            + HelpLine(Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName, kSet.description)
            + HelpLine(Spelled(kDryRun).constFirst(), kDryRun.description)
+           + HelpLine(Spelled(kUndo).constFirst(), kUndo.description)
+           + HelpLine(Spelled(kHistory).constFirst(), kHistory.description)
            + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
            + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description)
            + QStringLiteral("\nЗначения для --set пишутся так, как их печатает --show, в любой локали:\n"
@@ -290,6 +300,8 @@ CommandLine ParseCommandLine(const QStringList& given)
     const QCommandLineOption json = option(kJson);
     const QCommandLineOption set = option(kSet);
     const QCommandLineOption dryRun = option(kDryRun);
+    const QCommandLineOption undo = option(kUndo);
+    const QCommandLineOption history = option(kHistory);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
@@ -306,8 +318,26 @@ CommandLine ParseCommandLine(const QStringList& given)
         return Misused(QStringLiteral("--show и --set вместе не указываются"));
     if (parser.isSet(json) && !parser.isSet(show))
         return Misused(QStringLiteral("--json указывается только вместе с --show"));
-    if (parser.isSet(dryRun) && !parser.isSet(set))
-        return Misused(QStringLiteral("--dry-run указывается только вместе с --set"));
+    const int commands = int(parser.isSet(show)) + int(parser.isSet(set)) + int(parser.isSet(undo))
+                         + int(parser.isSet(history));
+    if (commands > 1 && !(parser.isSet(show) && parser.isSet(set) && commands == 2))
+        return Misused(QStringLiteral("--show, --set, --undo и --history вместе не указываются"));
+    if (parser.isSet(dryRun) && !parser.isSet(set) && !parser.isSet(undo))
+        return Misused(QStringLiteral("--dry-run указывается только вместе с --set или --undo"));
+    if (parser.isSet(undo) || parser.isSet(history)) {
+        const QString name = parser.isSet(undo) ? QStringLiteral("--undo") : QStringLiteral("--history");
+        if (!split.qtOptions.isEmpty())
+            return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
+                               .arg(split.qtOptions.constFirst(), name));
+        if (!files.isEmpty())
+            return Misused(QStringLiteral("%1 не принимает имён файлов: файлы берутся из журнала записей").arg(name));
+        ScriptCommand script;
+        script.kind = parser.isSet(undo) ? ScriptCommand::Undo : ScriptCommand::History;
+        script.dryRun = parser.isSet(dryRun);
+        CommandLine command = Answered(0, {}, {});
+        command.script = std::move(script);
+        return command;
+    }
     if (parser.isSet(show) || parser.isSet(set)) {
         if (!split.qtOptions.isEmpty())
             return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
@@ -356,7 +386,13 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
     int count = 1;
     char* names[] = {programName, nullptr};
     QCoreApplication app(count, names);
-    return command.script->kind == ScriptCommand::Show ? RunShow(*command.script) : RunSet(*command.script);
+    switch (command.script->kind) {
+    case ScriptCommand::Show: return RunShow(*command.script);
+    case ScriptCommand::Set: return RunSet(*command.script);
+    case ScriptCommand::Undo: return RunUndo(*command.script);
+    case ScriptCommand::History: return RunHistory();
+    }
+    return 2;
 }
 
 int RunProgram(int argc, char* argv[], WindowStarter startWindow)

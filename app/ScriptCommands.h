@@ -20,10 +20,10 @@ struct FieldSetting {
 };
 
 struct ScriptCommand {
-    enum Kind { Show, Set } kind = Show;
+    enum Kind { Show, Set, Undo, History } kind = Show;
     bool json = false;    // --show --json
     std::vector<int> rows;  // --show --fields: rows of layout::kFields; empty: every field
-    bool dryRun = false;  // --set --dry-run
+    bool dryRun = false;  // --set --dry-run, --undo --dry-run
     std::vector<FieldSetting> settings;
     QStringList files;    // as given
 };
@@ -36,6 +36,15 @@ int RunShow(const ScriptCommand& command);
 // returns 0 when every file was written or already held the values (with
 // --dry-run: could be), 1 otherwise.
 int RunSet(const ScriptCommand& command);
+
+// Takes back the journal's newest command not yet taken back and prints one
+// line per file (with --dry-run: what would happen); returns 0 when every
+// file got its old header back or held it already, 1 otherwise.
+int RunUndo(const ScriptCommand& command);
+
+// Lists the journal's commands, newest first: time, what, how many files,
+// the fields changed; returns 0, or 1 when a journal file was damaged.
+int RunHistory();
 
 // The settings applied to one header by the window's collecting rules: a
 // value the file's own field already shows keeps that field's bytes.
