@@ -31,7 +31,8 @@ namespace {
 const QString kUsage = QStringLiteral(
     "\nИспользование: korvane \\[-h \\| --help\\] \\[-v \\| --version\\] \\[ФАЙЛ\\]\n"
     " {15}korvane --show \\[--json\\] ФАЙЛ\\.\\.\\.\n"
-    " {15}korvane --set ИМЯ=ЗНАЧЕНИЕ \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] ФАЙЛ\\.\\.\\.\n$");
+    " {15}korvane --set ИМЯ=ЗНАЧЕНИЕ \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] ФАЙЛ\\.\\.\\.\n"
+    " {15}korvane --undo \\[--dry-run\\] \\| --history\n$");
 
 }  // namespace
 
@@ -92,13 +93,24 @@ private slots:
                                                << "^korvane: --json указывается только вместе с --show" + kUsage;
         QTest::newRow("--dry-run without --set") << QStringList{"--show", "--dry-run", "a.hst"} << false << QString()
                                                  << 2 << "^$"
-                                                 << "^korvane: --dry-run указывается только вместе с --set" + kUsage;
+                                                 << "^korvane: --dry-run указывается только вместе с --set или --undo"
+                                                        + kUsage;
+        QTest::newRow("--undo with files") << QStringList{"--undo", "a.hst"} << false << QString() << 2 << "^$"
+                                           << "^korvane: --undo не принимает имён файлов: файлы берутся из журнала"
+                                              " записей" + kUsage;
+        QTest::newRow("--undo and --set") << QStringList{"--undo", "--set", "Spred=2", "a.hst"} << false << QString()
+                                          << 2 << "^$"
+                                          << "^korvane: --show, --set, --undo и --history вместе не указываются" + kUsage;
+        QTest::newRow("--history with a window's option") << QStringList{"--history", "-style", "fusion"} << false
+                                                          << QString() << 2 << "^$"
+                                                          << "^korvane: параметр «-style» — для окна, а с --history"
+                                                             " окно не открывается" + kUsage;
         QTest::newRow("help before --show") << QStringList{"--show", "--help"} << false << QString() << 0
                                             << "^Использование: " << "^$";
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
                                       << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--show ФАЙЛ\\.\\.\\. .*"
-                                         "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--help.*--version.*"
+                                         "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--undo .*--history .*--help.*--version.*"
                                          "inf, nan.*Код возврата: 0 .*; 1 .*; 2 " << "^$";
         for (const char* version : {"--version", "-v"})
             QTest::addRow("%s", version) << QStringList{version} << false << QString() << 0
