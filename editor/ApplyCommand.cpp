@@ -29,7 +29,7 @@ QString Question(int fields, int files)
         .arg(files);
 }
 
-// Each edited field with its new value, then each file.
+// Each field to apply with its value, then each file.
 QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected, const QStringList& files)
 {
     QStringList lines;
@@ -47,6 +47,25 @@ QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>&
     for (qsizetype i = 0; i < files.size(); ++i)
         lines << Native(files[i]) + QStringLiteral(": ") + OutcomeText(outcomes[std::size_t(i)]);
     return lines.join(QLatin1Char('\n'));
+}
+
+// Every shown field with its value as the window shows it, the edited
+// ones checked; the fields the user leaves checked, in header order.
+std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const HistoryHeader& header,
+                                                    const HistoryHeader& collected)
+{
+    const std::vector<int> edited = EditedFields(header, collected);
+    std::vector<FieldChoice> fields;
+    for (int i = 0; i < kShownFieldCount; ++i)
+        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i),
+                          std::find(edited.begin(), edited.end(), i) != edited.end()});
+    std::optional<std::vector<int>> checked = prompts.ChooseFields(fields);
+    if (checked) {
+        std::sort(checked->begin(), checked->end());
+        checked->erase(std::unique(checked->begin(), checked->end()), checked->end());
+        std::erase_if(*checked, [](int i) { return i < 0 || i >= kShownFieldCount; });
+    }
+    return checked;
 }
 
 // The summary's headline: after a cancel, how far the apply went; else what
@@ -78,16 +97,18 @@ bool AllApplied(const std::vector<FileOutcome>& outcomes)
 ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal& openJournal,
                             const HistoryHeader& header, const FieldValues& values, const QString& target)
 {
-    // The fields first: a value that does not convert, or no edit at all,
-    // is told before the user chooses any file.
+    // The fields first: a value that does not convert, or no field
+    // chosen, is told before the user chooses any file.
     HistoryHeader collected = header;
     if (const FieldStatus status = CollectFields(values, collected); !status) {
         prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + status.error().description, {});
         return {status.error().field, std::nullopt};
     }
-    const std::vector<int> edited = EditedFields(header, collected);
-    if (edited.empty()) {
-        prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не изменено: применять нечего."), {});
+    const std::optional<std::vector<int>> checked = ChooseFieldsToApply(prompts, header, collected);
+    if (!checked)
+        return {};
+    if (checked->empty()) {
+        prompts.Report(Prompts::Icon::Information, QStringLiteral("Ни одно поле не выбрано: применять нечего."), {});
         return {};
     }
 
@@ -98,7 +119,7 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal
 
     const QStringList files = DistinctFiles(chosen);
     const int count = int(files.size());
-    if (!prompts.Confirm(Question(int(edited.size()), count), QuestionDetails(edited, collected, files)))
+    if (!prompts.Confirm(Question(int(checked->size()), count), QuestionDetails(*checked, collected, files)))
         return {};
 
     // The journal first: one that cannot be written stops the apply before
@@ -111,7 +132,7 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal
     std::vector<FileOutcome> outcomes;
     {
         const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), count);
-        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(edited), journal.value().get(),
+        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), journal.value().get(),
                                   *progress);
     }
     QString details = SummaryDetails(files, outcomes);

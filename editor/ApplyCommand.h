@@ -19,10 +19,11 @@ struct ApplyEnd {
     std::optional<HistoryHeader> header; // what was written into the target file
 };
 
-// «Применить к файлам...»: the shown fields edited since `header` (the last
-// load or save) go into files the user chooses, each keeping the rest of its
-// own header. `values` are the window's controls, `target` its TargetFile;
-// the writes are recorded in the journal `openJournal` opens.
+// «Применить к файлам...»: the shown fields the user checks, those edited
+// since `header` (the last load or save) offered checked, go into files the
+// user chooses, each keeping the rest of its own header. `values` are the
+// window's controls, `target` its TargetFile; the writes are recorded in the
+// journal `openJournal` opens.
 ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal& openJournal,
                             const HistoryHeader& header, const FieldValues& values, const QString& target);
 

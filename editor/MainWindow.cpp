@@ -2,6 +2,7 @@
 
 #include "editor/ApplyCommand.h"
 #include "editor/UndoCommand.h"
+#include "editor/CompareCommand.h"
 #include "editor/QtPrompts.h"
 #include "editor/WheelRouter.h"
 #include "fields/FillCollect.h"
@@ -173,9 +174,9 @@ void MainWindow::BuildMenus()
     m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
     m_takeBack = add("mnuFUndo", QStringLiteral("Отменить последнюю запись..."), {});
     m_takeBack->setEnabled(false);  // until the menu opens and finds a command to take back
-    m_save->setEnabled(false);
-    m_saveAs->setEnabled(false);
-    m_apply->setEnabled(false);
+    m_compare = add("mnuFCompare", QStringLiteral("Сравнить с файлом..."), {});
+    for (QAction* needsFile : {m_save, m_saveAs, m_apply, m_compare})
+        needsFile->setEnabled(false);
     file->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
     QAction* exit = add("mnuFExit", QStringLiteral("Выход"), {});
 
@@ -190,6 +191,7 @@ void MainWindow::BuildMenus()
     // Asked as the menu opens: another Korvane (a --set) may have written
     // since, and the journal's names are all it takes.
     connect(file, &QMenu::aboutToShow, this, [this] { m_takeBack->setEnabled(HasCommandToTakeBack()); });
+    connect(m_compare, &QAction::triggered, this, &MainWindow::CompareWithFile);
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
@@ -331,9 +333,8 @@ void MainWindow::OpenFile(const QString& path)
         return;
     }
     SetFieldsLocked(false);
-    m_save->setEnabled(true);
-    m_saveAs->setEnabled(true);
-    m_apply->setEnabled(true);
+    for (QAction* needsFile : {m_save, m_saveAs, m_apply, m_compare})
+        needsFile->setEnabled(true);
 }
 
 Result<Done, MainWindow::LoadFailure> MainWindow::LoadHeader(const QString& path)
@@ -418,6 +419,12 @@ void MainWindow::TakeBackLastWrite()
     if (korvane::TakeBackLastWrite(this, *m_prompts, m_targetFile))
         LoadHeader(m_targetFile);
     m_takeBack->setEnabled(HasCommandToTakeBack());
+}
+
+void MainWindow::CompareWithFile()
+{
+    for (const auto& [field, value] : CompareWithChosenFile(*m_prompts, m_header, ControlValues(), m_targetFile))
+        m_controls[std::size_t(field)].Show(value);
 }
 
 // Puts the user on a field that needs mending: in view, focused, its text

@@ -69,6 +69,9 @@ public:
     // «Отменить последнюю запись...»: the journal's newest command taken back
     // (UndoCommand.h); the window's own file among its files shows anew.
     void TakeBackLastWrite();
+    // «Сравнить с файлом...»: another file's differing values, some taken
+    // into the fields (CompareCommand.h).
+    void CompareWithFile();
     void About();
 
 protected:
@@ -99,6 +102,7 @@ private:
     QAction* m_apply = nullptr;
     QAction* m_takeBack = nullptr;
     OpenJournal m_openJournal = &Journal::Begin;
+    QAction* m_compare = nullptr;
 };
 
 }  // namespace korvane

@@ -64,6 +64,13 @@ public:
     }
 };
 
+// History files first, and every file a choice away.
+void ListHistoryFilesFirst(QFileDialog* dialog)
+{
+    dialog->setNameFilters({QStringLiteral("Файлы истории (*.hst *.fxt)"), QStringLiteral("Все файлы (*)")});
+    dialog->selectNameFilter(dialog->nameFilters().constFirst());
+}
+
 }  // namespace
 
 std::optional<QString> QtPrompts::ChooseFile(bool mayNotExist)
@@ -80,7 +87,18 @@ QStringList QtPrompts::ChooseFiles(const QString& title, const QString& folder)
     delete m_closedDialog;
     auto* dialog = new QFileDialog(m_window, title, folder);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    ListHistoryFilesFirst(dialog);
     return Choose(dialog);
+}
+
+std::optional<QString> QtPrompts::ChooseFileToRead(const QString& title, const QString& folder)
+{
+    delete m_closedDialog;
+    auto* dialog = new QFileDialog(m_window, title, folder);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    ListHistoryFilesFirst(dialog);
+    const QStringList chosen = Choose(dialog);
+    return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
 }
 
 // Runs an open-file dialog; the names chosen, or none when cancelled.

@@ -37,6 +37,24 @@ public:
     QStringList fileListTitles;
     QStringList fileListFolders;
 
+    // One per «Какие поля применить»: as offered (the edited fields, as
+    // Return leaves them), these fields checked, or cancelled.
+    struct FieldAnswer {
+        enum How { AsOffered, Check, Cancel } how = AsOffered;
+        std::vector<int> fields;
+    };
+    std::deque<FieldAnswer> fieldAnswers;
+    std::vector<std::vector<korvane::FieldChoice>> offeredFields;  // what each list showed
+
+    std::deque<std::optional<QString>> filesToRead;  // one per single-file open dialog
+    QStringList fileToReadTitles;
+    QStringList fileToReadFolders;
+
+    std::deque<std::vector<int>> takes;  // one per comparison: the rows checked
+    QStringList comparedFiles;
+    std::vector<std::vector<korvane::ComparedRow>> comparedRows;
+    QStringList compareNotes;
+
     int cancelAfter = -1;  // items a progress lets through before it cancels; -1: never
     QStringList progressTexts;
     std::vector<int> progressTotals;
@@ -87,6 +105,55 @@ public:
         const QStringList names = fileLists.front();
         fileLists.pop_front();
         return names;
+    }
+    std::optional<QString> ChooseFileToRead(const QString& title, const QString& folder) override
+    {
+        fileToReadTitles << title;
+        fileToReadFolders << folder;
+        if (filesToRead.empty()) {
+            qWarning("unexpected file dialog");
+            return std::nullopt;
+        }
+        const bool cancelled = !filesToRead.front().has_value();
+        const QString name = filesToRead.front().value_or(QString());
+        filesToRead.pop_front();
+        if (cancelled)
+            return std::nullopt;
+        return name;
+    }
+    std::optional<std::vector<int>> ChooseFields(const std::vector<korvane::FieldChoice>& fields) override
+    {
+        offeredFields.push_back(fields);
+        if (fieldAnswers.empty()) {
+            qWarning("unexpected field list");
+            return std::nullopt;
+        }
+        const FieldAnswer answer = fieldAnswers.front();
+        fieldAnswers.pop_front();
+        switch (answer.how) {
+        case FieldAnswer::Cancel: return std::nullopt;
+        case FieldAnswer::Check: return answer.fields;
+        case FieldAnswer::AsOffered: break;
+        }
+        std::vector<int> edited;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].edited)
+                edited.push_back(int(i));
+        return edited;
+    }
+    std::vector<int> ChooseValuesToTake(const QString& file, const std::vector<korvane::ComparedRow>& rows,
+                                        const QString& note) override
+    {
+        comparedFiles << file;
+        comparedRows.push_back(rows);
+        compareNotes << note;
+        if (takes.empty()) {
+            qWarning("unexpected comparison");
+            return {};
+        }
+        const std::vector<int> checked = takes.front();
+        takes.pop_front();
+        return checked;
     }
     void Report(Icon icon, const QString& text, const QString& details) override
     {

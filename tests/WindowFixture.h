@@ -57,7 +57,8 @@ protected:
     // Whether every scripted answer was asked for.
     bool scriptUsedUp() const
     {
-        return m_prompts.files.empty() && m_prompts.answers.empty() && m_prompts.fileLists.empty();
+        return m_prompts.files.empty() && m_prompts.answers.empty() && m_prompts.fileLists.empty()
+               && m_prompts.fieldAnswers.empty() && m_prompts.filesToRead.empty() && m_prompts.takes.empty();
     }
 
     QString path(const QString& name) const { return m_dir->filePath(name); }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -53,7 +55,7 @@ namespace {
 
 using Icon = Prompts::Icon;
 
-const QString kNothingEdited = QStringLiteral("Ни одно поле не изменено: применять нечего.");
+const QString kNothingChosen = QStringLiteral("Ни одно поле не выбрано: применять нечего.");
 const QString kDialogTitle = QStringLiteral("Выберите файлы, к которым применить изменения");
 
 QString Question(int fields, int files)
@@ -155,9 +157,11 @@ class ApplyTest : public QObject, WindowFixture {
         child<QDateTimeEdit>("dtTo")->setDateTime(QDateTime(QDate(2006, 2, 1), QTime(0, 0), Qt::UTC));
         return own;
     }
-    // The command, with `files` chosen and the confirmation answered `yes`.
-    void apply(const QStringList& files, bool yes = true)
+    // The command, the fields left as offered (Return), `files` chosen and
+    // the confirmation answered `yes`.
+    void apply(const QStringList& files, bool yes = true, ScriptedPrompts::FieldAnswer fields = {})
     {
+        m_prompts.fieldAnswers.push_back(fields);
         m_prompts.fileLists.push_back(files);
         m_prompts.answers.push_back(yes);
         action("mnuFApply")->trigger();
@@ -186,10 +190,18 @@ private slots:
         QVERIFY2(scriptUsedUp(), "a scripted answer was not asked for");
     }
 
-    // Disabled until the first load succeeds, then enabled for good, like «Сохранить как».
+    // Disabled until the first load succeeds, then enabled for good, like
+    // «Сохранить как»; «Сравнить с файлом...» alike.
+    void enabledWithSaveAs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("apply") << "mnuFApply";
+        QTest::newRow("compare") << "mnuFCompare";
+    }
     void enabledWithSaveAs()
     {
-        QAction* item = action("mnuFApply");
+        QFETCH(QString, name);
+        QAction* item = action(qPrintable(name));
         QVERIFY(!item->isEnabled());
         HistoryHeader twoMinutes = sample::EurUsdHour();
         twoMinutes.Period = 2;
@@ -202,25 +214,32 @@ private slots:
         QVERIFY(item->shortcut().isEmpty());
     }
 
-    // Cancelled dialog, nothing edited, a field that does not convert: no
-    // question, and no file touched; what the fields say comes before the
-    // file dialog.
+    // Either dialog cancelled, no field checked, a field that does not
+    // convert: no question, and no file touched; what the fields say comes
+    // before the file dialog.
     void endsBeforeTheQuestion_data()
     {
-        QTest::addColumn<bool>("cancel");
+        using A = ScriptedPrompts::FieldAnswer;
         QTest::addColumn<QString>("bars");  // typed into «Баров»; empty: unedited
+        QTest::addColumn<int>("list");      // how the field list is answered; -1: not shown
+        QTest::addColumn<bool>("fileDialog");  // reached, and cancelled
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("information");
-        QTest::newRow("dialog cancelled") << true << "1" << QString() << false;
-        QTest::newRow("nothing edited") << false << "" << kNothingEdited << true;
-        QTest::newRow("bars typed back as they were") << false << "6172" << kNothingEdited << true;
+        QTest::newRow("file dialog cancelled") << "1" << int(A::AsOffered) << true << QString() << false;
+        QTest::newRow("field list cancelled") << "1" << int(A::Cancel) << false << QString() << false;
+        QTest::newRow("nothing edited, Return") << "" << int(A::AsOffered) << false << kNothingChosen << true;
+        QTest::newRow("bars typed back as they were, Return")
+            << "6172" << int(A::AsOffered) << false << kNothingChosen << true;
+        QTest::newRow("the edit unchecked") << "1" << int(A::Check) << false << kNothingChosen << true;
         QTest::newRow("a field that does not convert")
-            << false << "abc" << QStringLiteral("При применении произошла ошибка: «Баров»: «abc» — не число") << false;
+            << "abc" << -1 << false << QStringLiteral("При применении произошла ошибка: «Баров»: «abc» — не число")
+            << false;
     }
     void endsBeforeTheQuestion()
     {
-        QFETCH(bool, cancel);
         QFETCH(QString, bars);
+        QFETCH(int, list);
+        QFETCH(bool, fileDialog);
         QFETCH(QString, message);
         QFETCH(bool, information);
         const QString own = file(QStringLiteral("EURUSD60.hst"), sample::EurUsdHour(), 440);
@@ -230,11 +249,14 @@ private slots:
         if (!bars.isEmpty())
             child<QLineEdit>("txtMBars")->setText(bars);
 
-        if (cancel)
+        if (list >= 0)
+            m_prompts.fieldAnswers.push_back({ScriptedPrompts::FieldAnswer::How(list), {}});
+        if (fileDialog)
             m_prompts.fileLists.push_back(QStringList());
         action("mnuFApply")->trigger();
-        QCOMPARE(m_prompts.fileListTitles, cancel ? QStringList{kDialogTitle} : QStringList());
-        if (cancel)
+        QCOMPARE(m_prompts.offeredFields.size(), std::size_t(list >= 0 ? 1 : 0));
+        QCOMPARE(m_prompts.fileListTitles, fileDialog ? QStringList{kDialogTitle} : QStringList());
+        if (fileDialog)
             QCOMPARE(m_prompts.fileListFolders, QStringList{QFileInfo(own).absolutePath()});
         QVERIFY(m_prompts.questions.isEmpty());
         QCOMPARE(m_prompts.messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -244,6 +266,81 @@ private slots:
         QCOMPARE(ReadFile(own) + ReadFile(other), before);
         if (bars == QLatin1String("abc"))
             QCOMPARE(m_window->focusWidget(), child("txtMBars"));
+    }
+
+    // The list offers all 42 fields, named and valued as the window shows
+    // them, the edited ones (and only those) checked.
+    void listOffersEveryFieldEditedChecked()
+    {
+        openAndEdit();
+        m_prompts.fieldAnswers.push_back({ScriptedPrompts::FieldAnswer::Cancel, {}});
+        action("mnuFApply")->trigger();
+        QCOMPARE(m_prompts.offeredFields.size(), std::size_t(1));
+        const std::vector<FieldChoice>& offered = m_prompts.offeredFields.front();
+        QCOMPARE(int(offered.size()), kShownFieldCount);
+        QStringList edited;
+        for (const FieldChoice& field : offered)
+            if (field.edited)
+                edited << field.label + QStringLiteral(": ") + field.value;
+        QCOMPARE(edited.join('\n'), kEditDetails);
+        auto at = [&](const char* control) { return offered[std::size_t(IndexOfControl(control))]; };
+        QCOMPARE(at("txtMSymbol").label, QStringLiteral("Символ"));
+        QCOMPARE(at("txtMSymbol").value, QStringLiteral("«EURUSD»"));
+        QCOMPARE(at("cmbMPeriod").value, QStringLiteral("H1"));
+        QCOMPARE(at("txtMPoint").value, QLocale().toString(0.0001));
+        QCOMPARE(at("cmbMComissRange").label, QStringLiteral("За лот / За сделку"));
+        QCOMPARE(at("cmbMComissRange").value, QStringLiteral("За лот"));
+    }
+
+    // Checked fields go into the files as the window holds them, edited or
+    // not: a reference file's own values as they are (a real the shown
+    // form rounds keeps its bytes), and again after a save or an apply
+    // that wrote the window's own file.
+    void checkedFieldsAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("before");  // what the window did first
+        QTest::newRow("reference just opened") << "";
+        QTest::newRow("after a save") << "save";
+        QTest::newRow("after an apply onto its own file") << "apply";
+    }
+    void checkedFieldsAsTheyAre()
+    {
+        QFETCH(QString, before);
+        HistoryHeader reference = sample::EurUsdHour();
+        reference.Spred = 18;
+        reference.Comiss = 0.1 + 0.2;  // shown as 0.3
+        reference.ComissType = 1;
+        const QString own = file(QStringLiteral("EURUSD60.hst"), reference, 440);
+        open(own);
+        if (before == QLatin1String("save")) {
+            child<QLineEdit>("txtMStops")->setText(QStringLiteral("25"));
+            save(true);
+        } else if (before == QLatin1String("apply")) {
+            child<QLineEdit>("txtMStops")->setText(QStringLiteral("25"));
+            apply({own});
+        }
+        const HistoryHeader held = m_window->Header();
+        m_prompts.messages.clear();
+        m_prompts.questions.clear();
+
+        const HistoryHeader gbp = OwnHeader("GBPUSD", 240, 3, 0x11);
+        const HistoryHeader jpy = OwnHeader("USDJPY", 30, 3, 0x22);
+        const QString gbpFile = file(QStringLiteral("GBPUSD240.hst"), gbp, 132, 2);
+        const QString jpyFile = file(QStringLiteral("USDJPY30.hst"), jpy, 132, 3);
+        const std::vector<int> fields{IndexOfControl("cmbMComissType"), IndexOfControl("txtMSpred"),
+                                      IndexOfControl("txtMComiss")};
+        apply({gbpFile, jpyFile}, true, {ScriptedPrompts::FieldAnswer::Check, fields});
+        QCOMPARE(m_prompts.questions, QStringList{Question(3, 2)});
+        QCOMPARE(m_prompts.questionDetails.back().section('\n', 0, 2),
+                 QStringLiteral("Спрэд: 18\nКомиссия: %1\nТип комиссии: Pips").arg(QLocale().toString(0.3)));
+        QCOMPARE(m_prompts.messages, QStringList{Summary(2, 0, 0)});
+        for (auto [name, h] : {std::pair(gbpFile, gbp), std::pair(jpyFile, jpy)}) {
+            h.Spred = held.Spred;
+            h.Comiss = held.Comiss;
+            h.ComissType = held.ComissType;
+            QCOMPARE(ReadFile(name).first(384), Encoded(h));
+        }
+        QCOMPARE(Encoded(m_window->Header()), Encoded(held));
     }
 
     // Files of other symbols, periods and bars take exactly the edited
@@ -455,9 +552,10 @@ private slots:
         QCOMPARE(ReadFile(own), Encoded(expected) + bars);
         QCOMPARE(Encoded(m_window->Header()), Encoded(expected));
 
-        // Now nothing differs from Header.
+        // Now nothing differs from Header: Return checks none.
+        m_prompts.fieldAnswers.push_back({});
         action("mnuFApply")->trigger();
-        QCOMPARE(m_prompts.messages.last(), kNothingEdited);
+        QCOMPARE(m_prompts.messages.last(), kNothingChosen);
     }
 
     // The target chosen but already holding the values: Header stays the
@@ -648,8 +746,9 @@ private slots:
             QCOMPARE(dialog->windowTitle(), kDialogTitle);
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
             QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
-            QVERIFY(dialog->nameFilters().size() <= 1);
-            QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
+            QCOMPARE(dialog->nameFilters(),
+                     QStringList({QStringLiteral("Файлы истории (*.hst *.fxt)"), QStringLiteral("Все файлы (*)")}));
+            QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().constFirst());
             if (QWidget* focused = dialog->focusWidget())
                 focused->clearFocus();
             dialog->selectFile(QStringLiteral("\"a.hst\" \"b.hst\""));
@@ -665,6 +764,100 @@ private slots:
 
         WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
         QVERIFY(prompts.ChooseFiles(kDialogTitle, m_dir->path()).isEmpty());
+    }
+
+    // The real list of fields: its rows, the edited ones checked and in
+    // bold, and the keys and buttons that check them; Return is OK.
+    void realFieldList_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<std::optional<std::vector<int>>>("checked");
+        using Checked = std::optional<std::vector<int>>;
+        QTest::newRow("Return keeps the edited ones") << QStringList{"return"} << Checked({0, 2});
+        QTest::newRow("Space and Down") << QStringList{"space", "down", "space", "return"} << Checked({1, 2});
+        QTest::newRow("clear all") << QStringList{"none", "return"} << Checked(std::vector<int>{});
+        QTest::newRow("clear all, check the edited")
+            << QStringList{"none", "edited", "return"} << Checked({0, 2});
+        QTest::newRow("the edited added to those checked")
+            << QStringList{"down", "space", "edited", "ok"} << Checked({0, 1, 2});
+        QTest::newRow("Cancel") << QStringList{"none", "cancel"} << Checked();
+        QTest::newRow("Escape") << QStringList{"escape"} << Checked();
+    }
+    void realFieldList()
+    {
+        QFETCH(QStringList, steps);
+        using Checked = std::optional<std::vector<int>>;
+        QFETCH(Checked, checked);
+        m_window->show();
+        QtPrompts prompts(m_window.get());
+        const std::vector<FieldChoice> fields{
+            {"Спрэд", "35", true}, {"Символ", "«EURUSD»", false}, {"Тип комиссии", "Percent", true}};
+        bool reached = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            QVERIFY(dialog);
+            reached = true;
+            QCOMPARE(dialog->objectName(), QStringLiteral("dlgFields"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Какие поля применить"));
+            auto* list = dialog->findChild<QTreeWidget*>("lstFields");
+            QCOMPARE(list->topLevelItemCount(), 3);
+            QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Символ"));
+            QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("«EURUSD»"));
+            QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+            QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+            QVERIFY(list->topLevelItem(2)->font(1).bold() && !list->topLevelItem(1)->font(1).bold());
+            QCOMPARE(list->currentItem(), list->topLevelItem(0));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("ОК"));
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+            QCOMPARE(dialog->findChild<QPushButton*>("btnCheckEdited")->text(), QStringLiteral("&Отметить изменённые"));
+            QCOMPARE(dialog->findChild<QPushButton*>("btnUncheckAll")->text(), QStringLiteral("&Снять все"));
+            for (const QString& step : steps) {
+                if (step == QLatin1String("space"))
+                    QTest::keyClick(list, Qt::Key_Space);
+                else if (step == QLatin1String("down"))
+                    QTest::keyClick(list, Qt::Key_Down);
+                else if (step == QLatin1String("return"))
+                    QTest::keyClick(list, Qt::Key_Return);
+                else if (step == QLatin1String("escape"))
+                    QTest::keyClick(list, Qt::Key_Escape);
+                else if (step == QLatin1String("none"))
+                    dialog->findChild<QPushButton*>("btnUncheckAll")->click();
+                else if (step == QLatin1String("edited"))
+                    dialog->findChild<QPushButton*>("btnCheckEdited")->click();
+                else if (step == QLatin1String("ok"))
+                    buttons->button(QDialogButtonBox::Ok)->click();
+                else if (step == QLatin1String("cancel"))
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+            QVERIFY2(!dialog->isVisible(), "still open after the steps");
+        });
+        QCOMPARE(prompts.ChooseFields(fields), checked);
+        QVERIFY(reached);
+    }
+
+    // The command with the real dialogs as far as the file dialog: Return
+    // in the list goes on to it.
+    void realListThenFileDialog()
+    {
+        const QString own = openAndEdit();
+        MainWindow window;  // its own prompts, the user's dialogs
+        window.show();
+        window.OpenFile(own);
+        window.findChild<QLineEdit*>("txtMSpred")->setText(QStringLiteral("35"));
+        QString second;
+        WhenModal([&](QWidget* modal) {
+            auto* list = modal->findChild<QTreeWidget*>("lstFields");
+            QVERIFY(list);
+            QCOMPARE(list->topLevelItem(IndexOfControl("txtMSpred"))->checkState(0), Qt::Checked);
+            WhenModal([&](QWidget* next) {
+                second = next->windowTitle();
+                static_cast<QDialog*>(next)->reject();
+            });
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        window.findChild<QAction*>("mnuFApply")->trigger();
+        QCOMPARE(second, kDialogTitle);
     }
 
     void realProgressDialog()

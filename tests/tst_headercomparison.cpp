@@ -152,7 +152,7 @@ private slots:
         QTest::newRow("typed back as loaded") << "txtMBars" << " 6172" << QStringList{"Спрэд: 2 | 20"};
         QTest::newRow("a value that would not store")
             << "txtMBars" << "abc" << QStringList{"Баров: abc [«abc» — не число] | 6172", "Спрэд: 2 | 20"};
-        QTest::newRow("a text") << "txtMCurrBase" << "ЕВР" << QStringList{"Валютная база: «ЕВР» | «USD»", "Спрэд: 2 | 20"};
+        QTest::newRow("a text") << "txtMCurrBase" << "GBP" << QStringList{"Валютная база: «GBP» | «USD»", "Спрэд: 2 | 20"};
     }
     void windowValues()
     {
@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("list") << "cmbMSwap" << Change([](HistoryHeader& h) { h.SwapType = 2; });
         QTest::newRow("period") << "cmbMPeriod" << Change([](HistoryHeader& h) { h.Period = 43200; });
         QTest::newRow("date") << "dtTo" << Change([](HistoryHeader& h) { h.ToDate = sample::Seconds(2031, 7, 9, 23, 59) + 59; });
-        QTest::newRow("text") << "txtMMarginCurr" << Change([](HistoryHeader& h) { sample::SetText(h.MarginCurr, "Руб"); });
+        QTest::newRow("text") << "txtMMarginCurr" << Change([](HistoryHeader& h) { sample::SetText(h.MarginCurr, "JPY"); });
     }
     void takenValueStoresTheirs()
     {

@@ -30,6 +30,12 @@ class NoPrompts : public Prompts {
 public:
     std::optional<QString> ChooseFile(bool) override { return std::nullopt; }
     QStringList ChooseFiles(const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChooseFileToRead(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<std::vector<int>> ChooseFields(const std::vector<FieldChoice>&) override { return std::nullopt; }
+    std::vector<int> ChooseValuesToTake(const QString&, const std::vector<ComparedRow>&, const QString&) override
+    {
+        return {};
+    }
     bool Confirm(const QString&, const QString&) override { return false; }
     void Inform(const QString&, const QString&) override {}
     void Report(Icon, const QString&, const QString&) override {}
@@ -134,6 +140,7 @@ private slots:
         QTest::newRow("save as") << "mnuFSaveAs" << "Сохранить как" << QKeySequence() << false;
         QTest::newRow("apply") << "mnuFApply" << "Применить к файлам..." << QKeySequence() << false;
         QTest::newRow("undo") << "mnuFUndo" << "Отменить последнюю запись..." << QKeySequence() << false;
+        QTest::newRow("compare") << "mnuFCompare" << "Сравнить с файлом..." << QKeySequence() << false;
         QTest::newRow("exit") << "mnuFExit" << "Выход" << QKeySequence() << true;
     }
     void menus()
@@ -160,8 +167,8 @@ private slots:
         for (QAction* action : child<QMenu>("mnuFile")->actions())
             names << action->objectName();
         QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFApply", "mnuFUndo",
-                                     "mnuFSep1", "mnuFExit"}));
-        QVERIFY(child<QMenu>("mnuFile")->actions().at(6)->isSeparator());
+                                     "mnuFCompare", "mnuFSep1", "mnuFExit"}));
+        QVERIFY(child<QMenu>("mnuFile")->actions().at(7)->isSeparator());
 
         // The About item is a command on the menu bar itself, not a menu.
         const QList<QAction*> top = m_window->menuBar()->actions();

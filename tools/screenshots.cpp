@@ -1,9 +1,12 @@
 // Shows the window with a sample file opened through the Open command and
 // saves what it looks like: at the first size, scrolled to the bottom, with
 // the save confirmation over it, under the longest save-failure message, and
-// through «Применить к файлам...» (its confirmation, progress and summary).
+// through «Применить к файлам...» (its list of fields, confirmation,
+// progress and summary), and through «Сравнить с файлом...».
 // Run by scripts/screenshots.sh under Xvfb.
 
+#include "editor/CompareDialog.h"
+#include "editor/FieldChoiceDialog.h"
 #include "editor/MainWindow.h"
 #include "editor/Prompts.h"
 #include "editor/QtPrompts.h"
@@ -24,6 +27,7 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
@@ -53,6 +57,16 @@ public:
     explicit ChooseSample(QString path) : m_path(std::move(path)) {}
     std::optional<QString> ChooseFile(bool) override { return m_path; }
     QStringList ChooseFiles(const QString&, const QString&) override { return files; }
+    std::optional<QString> ChooseFileToRead(const QString&, const QString&) override { return compared; }
+    std::optional<std::vector<int>> ChooseFields(const std::vector<FieldChoice>& fields) override
+    {
+        return QtPrompts(QApplication::activeWindow()).ChooseFields(fields);
+    }
+    std::vector<int> ChooseValuesToTake(const QString& file, const std::vector<ComparedRow>& rows,
+                                        const QString& note) override
+    {
+        return QtPrompts(QApplication::activeWindow()).ChooseValuesToTake(file, rows, note);
+    }
     bool Confirm(const QString& text, const QString& details) override
     {
         return QtPrompts(QApplication::activeWindow()).Confirm(text, details);
@@ -71,6 +85,7 @@ public:
     }
 
     QStringList files;  // what the multi-selection dialog chooses
+    QString compared;   // the file to compare with
     QWidget* window = nullptr;
 
 private:
@@ -100,6 +115,18 @@ void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
     QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             shoot(*box);
+        else
+            ok = false;
+    });
+}
+
+// The same for a dialog of type `Dialog`.
+template <typename Dialog>
+void OnDialog(QWidget& window, bool& ok, std::function<void(Dialog&)> shoot)
+{
+    QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+            shoot(*dialog);
         else
             ok = false;
     });
@@ -167,27 +194,36 @@ int main(int argc, char* argv[])
     testfiles::WriteFile(files[2], QByteArray(100, 'x'));
     prompts.files = files;
     window.findChild<QLineEdit*>(QStringLiteral("txtMMarginCurr"))->setText(QStringLiteral("USD"));
-    OnBox(window, ok, [&](QMessageBox& box) {
-        ShowDetails(box);
-        ok = Save(box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
-        box.button(QMessageBox::Yes)->click();
-        // Three of the five files in.
-        QTimer::singleShot(1100, &window, [&] {
-            QProgressDialog* progress = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
-                    progress = dialog;
-            if (!progress) {
-                ok = false;
-                return;
-            }
-            ok = Save(*progress, out.filePath(QStringLiteral("apply-progress.png"))) && ok;
+    // First the list of fields, the two edited ones checked, the commission
+    // checked as well.
+    OnDialog<FieldChoiceDialog>(window, ok, [&](FieldChoiceDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("lstFields"));
+        list->topLevelItem(IndexOfControl("txtMComiss"))->setCheckState(0, Qt::Checked);
+        list->scrollToItem(list->topLevelItem(IndexOfControl("txtMComiss")), QAbstractItemView::PositionAtCenter);
+        ok = Save(dialog, out.filePath(QStringLiteral("apply-fields.png"))) && ok;
+        dialog.accept();
+        OnBox(window, ok, [&](QMessageBox& box) {
+            ShowDetails(box);
+            ok = Save(box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
+            box.button(QMessageBox::Yes)->click();
+            // Three of the five files in.
+            QTimer::singleShot(1100, &window, [&] {
+                QProgressDialog* progress = nullptr;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+                        progress = dialog;
+                if (!progress) {
+                    ok = false;
+                    return;
+                }
+                ok = Save(*progress, out.filePath(QStringLiteral("apply-progress.png"))) && ok;
+            });
         });
     });
     auto* summary = new QTimer(&window);
     QObject::connect(summary, &QTimer::timeout, &window, [&, summary] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->text().startsWith(QStringLiteral("Изменения применены")))
+        if (!box || !box->text().startsWith(QStringLiteral("Записано:")))
             return;
         summary->stop();
         ShowDetails(*box);
@@ -196,5 +232,30 @@ int main(int argc, char* argv[])
     });
     summary->start(50);
     window.ApplyToFiles();
+
+    // «Сравнить с файлом...» with a file of another broker's conditions, one
+    // of them a swap type the list lacks, and other bytes at the end; two
+    // rows checked and taken.
+    HistoryHeader broker = sample::EurUsdHour();
+    broker.Spred = 18;
+    broker.Comiss = 7;
+    broker.ComissType = 1;
+    broker.SwapLong = -4.25;
+    broker.SwapShort = 1.5;
+    broker.SwapType = 7;
+    broker.Leverage = 500;
+    broker.OpaqueTail.fill(0);
+    prompts.compared = dir.filePath(QStringLiteral("broker/EURUSD60.hst"));
+    if (!QDir(dir.path()).mkdir(QStringLiteral("broker")) || !WriteHeaderFile(prompts.compared, broker))
+        return 1;
+    OnDialog<CompareDialog>(window, ok, [&](CompareDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("lstDifferences"));
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        ok = Save(dialog, out.filePath(QStringLiteral("compare.png"))) && ok;
+        dialog.accept();
+    });
+    window.CompareWithFile();
+    ok = Save(window, out.filePath(QStringLiteral("compare-taken.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,81 @@
+#include "editor/FieldChoiceDialog.h"
+
+#include "editor/CheckList.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgFields"));
+    setWindowTitle(QStringLiteral("Какие поля применить"));
+
+    auto* intro = new QLabel(QStringLiteral("Отмеченные поля будут записаны в файлы, которые вы выберете дальше."
+                                            " Изменённые поля выделены и отмечены."),
+                             this);
+    intro->setObjectName(QStringLiteral("lblFields"));
+    intro->setWordWrap(true);
+
+    m_list = MakeCheckList(this, "lstFields", {QStringLiteral("Поле"), QStringLiteral("Значение")});
+    for (const FieldChoice& field : fields) {
+        QTreeWidgetItem* row = AddCheckRow(m_list, {field.label, field.value}, true, field.edited);
+        if (field.edited) {
+            QFont bold = m_list->font();
+            bold.setBold(true);
+            row->setFont(0, bold);
+            row->setFont(1, bold);
+        }
+        m_edited.push_back(field.edited);
+    }
+    FitCheckList(m_list, 24);
+    intro->setBuddy(m_list);
+
+    QPushButton* checkEdited = MakeListButton(this, "btnCheckEdited", QStringLiteral("&Отметить изменённые"));
+    QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(checkEdited);
+    row->addWidget(uncheckAll);
+    row->addStretch();
+    row->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(row);
+
+    connect(checkEdited, &QPushButton::clicked, this, &FieldChoiceDialog::CheckEdited);
+    connect(uncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, false); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // Space at once toggles the first row; Return is OK.
+    m_list->setFocus();
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+}
+
+std::vector<int> FieldChoiceDialog::Checked() const
+{
+    return CheckedRows(m_list);
+}
+
+// Adds the edited fields to those checked.
+void FieldChoiceDialog::CheckEdited()
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (m_edited[std::size_t(i)])
+            m_list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+}  // namespace korvane
