@@ -24,7 +24,7 @@ bool ReportDamaged(const JournalContents& journal)
 
 int RunUndo(const ScriptCommand& command)
 {
-    const JournalContents journal = ReadJournal();
+    const JournalContents journal = ReadLastToTakeBack();
     ReportDamaged(journal);
     const std::optional<RecordedCommand> last = LastToTakeBack(journal);
     if (!last) {

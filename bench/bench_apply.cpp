@@ -166,7 +166,7 @@ void BM_TakeBack(benchmark::State& state, Kind kind)
             journal.value()->Finish();
         }
         state.ResumeTiming();
-        const std::optional<RecordedCommand> last = LastToTakeBack(ReadJournal());
+        const std::optional<RecordedCommand> last = LastToTakeBack(ReadLastToTakeBack());
         if (!last || last->entries.size() != std::size_t(kFiles))
             return state.SkipWithError("the journal lacks the round");
         for (const JournalEntry& entry : last->entries)

@@ -46,7 +46,7 @@ QString Headline(const std::vector<std::optional<TakenBack>>& outcomes)
 
 bool TakeBackLastWrite(QWidget* window, Prompts& prompts, const QString& target)
 {
-    const JournalContents journal = ReadJournal();
+    const JournalContents journal = ReadLastToTakeBack();
     const std::optional<RecordedCommand> command = LastToTakeBack(journal);
     if (!command) {
         prompts.Inform(QStringLiteral("В журнале записей нет записи, которую можно отменить."),

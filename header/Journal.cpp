@@ -327,6 +327,23 @@ JournalContents ReadJournal()
     return contents;
 }
 
+JournalContents ReadLastToTakeBack()
+{
+    JournalContents contents;
+    for (const QString& file : JournalFiles()) {
+        if (!file.endsWith(kOpen))
+            continue;
+        Result<RecordedCommand> command = ReadCommand(file);
+        if (!command) {
+            contents.damaged << DamagedText(file, command.error());
+        } else if (!command.value().entries.empty()) {
+            contents.commands.push_back(std::move(command.value()));
+            break;
+        }
+    }
+    return contents;
+}
+
 bool HasCommandToTakeBack()
 {
     const QStringList files = JournalFiles();

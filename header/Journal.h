@@ -110,6 +110,11 @@ struct JournalContents {
 
 JournalContents ReadJournal();
 
+// The newest command not yet taken back, read alone (the commands after it
+// are taken back by their names, so never read); `contents.damaged` tells
+// the journal files skipped on the way.
+JournalContents ReadLastToTakeBack();
+
 // Whether a command not yet taken back is recorded; from the names only.
 bool HasCommandToTakeBack();
 
