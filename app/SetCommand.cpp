@@ -1,5 +1,6 @@
 #include "app/Console.h"
 #include "app/ScriptCommands.h"
+#include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
 #include "fields/HistoryCheck.h"
@@ -9,55 +10,56 @@
 #include "header/HeaderFile.h"
 #include "header/Journal.h"
 
-#include <QDir>
-
 namespace korvane {
 
 namespace {
 
-// A field's value in a --dry-run line: texts quoted, since their spaces count.
+// A field's value in a --dry-run line: texts quoted, since their spaces
+// count, and on one line as --show prints them.
 QString ValueText(const HistoryHeader& header, int field)
 {
     const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
-    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(value.text) : value.text;
+    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(OnOneLine(value.text))
+                                                               : value.text;
     if (!value.entry.isEmpty())
         text += QLatin1Char(' ') + value.entry;
     return text;
 }
 
-// A file's outcome and the text printed after its name.
-struct Preview {
-    FileOutcome::Kind kind;
-    QString text;
-};
-
-// What --dry-run prints for one file: its outcome as it would be, and for a
-// file to be written each field that would change.
-Preview DryRun(const QString& path, const std::vector<FieldSetting>& settings)
+// What --dry-run adds for a file that would be written: each field that
+// would change.
+QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 {
-    const auto notWritten = [](const FileFailure& failure) {
-        return Preview{FileOutcome::NotWritten, OutcomeText({FileOutcome::NotWritten, failure})};
-    };
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return notWritten(*refused);
-    const auto read = ReadHeaderFile(path);
-    if (!read)
-        return notWritten(read.error());
-    if (const std::optional<QString> refused = NotHistoryHeader(read.value()))
-        return notWritten({FileFailure::Refused, *refused});
-    HistoryHeader after = read.value();
-    ApplySettings(settings, after);
-    const std::vector<int> edited = EditedFields(read.value(), after);
-    if (edited.empty())
-        return {FileOutcome::AlreadyHeld, OutcomeText({FileOutcome::AlreadyHeld, {}})};
-    QString text = QStringLiteral("будет записан");
-    for (const int field : edited) {
+    QString text;
+    for (const int field : EditedFields(before, after)) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(read.value(), field),
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(before, field),
                          ValueText(after, field));
     }
-    return {FileOutcome::Written, text};
+    return text;
+}
+
+// One file's line: the write, or with --dry-run the same steps up to the
+// write (the file opened for writing under its lock), told as the write
+// would be.
+QString SetFile(const QString& path, const ScriptCommand& command, WriteLog* journal, bool& failed)
+{
+    HistoryHeader before;
+    const FileOutcome done = ApplyToFile(
+        path,
+        [&](HeaderBytes& bytes) {
+            before = DecodeHeader(bytes);
+            HistoryHeader header = before;
+            ApplySettings(command.settings, header);
+            bytes = EncodeHeader(header);
+        },
+        [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); }, journal,
+        command.dryRun ? Writing::Predict : Writing::Write);
+    failed = done.kind != FileOutcome::Written && done.kind != FileOutcome::AlreadyHeld;
+    if (command.dryRun && done.kind == FileOutcome::Written)
+        return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
+    return OutcomeText(done);
 }
 
 }  // namespace
@@ -84,21 +86,18 @@ int RunSet(const ScriptCommand& command)
         journal = std::move(begun.value());
     }
     int status = 0;
-    for (const QString& path : DistinctFiles(command.files)) {
-        Preview outcome;
-        if (command.dryRun) {
-            outcome = DryRun(path, command.settings);
+    const std::vector<qsizetype> first = FirstNamesOf(command.files);
+    for (qsizetype i = 0; i < command.files.size(); ++i) {
+        QString text;
+        if (const qsizetype earlier = first[std::size_t(i)]; earlier != i) {
+            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(command.files[earlier]));
         } else {
-            const FileOutcome done = ApplyToFile(path, [&](HeaderBytes& bytes) {
-                HistoryHeader header = DecodeHeader(bytes);
-                ApplySettings(command.settings, header);
-                bytes = EncodeHeader(header);
-            }, [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); }, journal.get());
-            outcome = {done.kind, OutcomeText(done)};
+            bool failed = false;
+            text = SetFile(command.files[i], command, journal.get(), failed);
+            if (failed)
+                status = 1;
         }
-        if (outcome.kind != FileOutcome::Written && outcome.kind != FileOutcome::AlreadyHeld)
-            status = 1;
-        Print(Stream::Output, QDir::toNativeSeparators(path) + QStringLiteral(": ") + outcome.text + QLatin1Char('\n'));
+        Print(Stream::Output, NameOnOneLine(command.files[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
     if (journal) {
         if (const FileStatus finished = journal->Finish(); !finished) {

@@ -1,5 +1,6 @@
 #include "app/Console.h"
 #include "app/ScriptCommands.h"
+#include "app/TextForm.h"
 #include "fields/ScriptForm.h"
 #include "header/HeaderFile.h"
 #include "header/HeaderLayout.h"
@@ -43,7 +44,8 @@ QString JsonString(const QString& text)
         case u'\r': quoted += QStringLiteral("\\r"); break;
         case u'\t': quoted += QStringLiteral("\\t"); break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            // A lone surrogate, a name's byte that was not UTF-8, as its escape.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate())
                 quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 quoted += c;
@@ -54,21 +56,6 @@ QString JsonString(const QString& text)
 
 // Wide enough for the longest field name, MarginTrebHej.
 constexpr int kNameColumn = 15;
-
-// A text as one line of the text form: a control character other than a tab
-// (a line break, say, in an odd header) as \xNN, so that every field stays on
-// its own line.
-QString OnOneLine(const QString& text)
-{
-    QString line;
-    for (const QChar c : text) {
-        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
-            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            line += c;
-    }
-    return line;
-}
 
 QString TextBlock(const QString& file, const HistoryHeader& header)
 {
@@ -98,8 +85,9 @@ QString Word(const QString& text)
     static const QRegularExpression plain(QStringLiteral("^[^\\s\"]+$"));
     if (plain.match(text).hasMatch())
         return text;
+    // Its backslashes are escaped already, as every text of the text form's.
     QString quoted = text;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
@@ -156,18 +144,19 @@ int RunShow(const ScriptCommand& command)
         Print(Stream::Output, QStringLiteral("["));
     for (qsizetype i = 0; i < command.files.size(); ++i) {
         const QString file = QDir::toNativeSeparators(command.files[i]);
+        const QString fileLine = NameOnOneLine(command.files[i]);
         const auto read = ReadHeaderFile(command.files[i]);
         QString shown;
         if (read) {
             if (command.json)
                 shown = JsonObject(file, read.value(), rows);
             else if (!command.rows.empty())
-                shown = FieldsLine(file, read.value(), rows);
+                shown = FieldsLine(fileLine, read.value(), rows);
             else
-                shown = TextBlock(file, read.value());
+                shown = TextBlock(fileLine, read.value());
         } else {
             status = 1;
-            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(file, read.error().description));
+            Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(fileLine, read.error().description));
             if (command.json)
                 shown = JsonError(file, read.error().description);
         }

@@ -6,22 +6,20 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
+#include <map>
 #include <optional>
-#include <set>
-#include <utility>
 
 namespace korvane {
 
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, WriteLog* log)
+                        const HeaderGuard& guard, WriteLog* log, Writing writing)
 {
     return ApplyToFile(path, [&](HeaderBytes& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (mask[i])
                 bytes[i] = values[i];
-    }, guard, log);
+    }, guard, log, writing);
 }
 
 std::optional<FileFailure> NotToBeWritten(const QString& path)
@@ -32,7 +30,7 @@ std::optional<FileFailure> NotToBeWritten(const QString& path)
 }
 
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, WriteLog* log)
+                        const HeaderGuard& guard, WriteLog* log, Writing writing)
 {
     if (const std::optional<FileFailure> refused = NotToBeWritten(path))
         return {FileOutcome::NotWritten, *refused};
@@ -40,7 +38,7 @@ FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderByte
     const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
         change(bytes);
         result = bytes;
-    }, guard, log);
+    }, guard, log, writing);
     if (!updated.ok())
         return {FileOutcome::NotWritten, updated.error()};
     return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
@@ -66,32 +64,32 @@ QString CleanedPath(const QString& name)
 
 }  // namespace
 
+std::vector<qsizetype> FirstNamesOf(const QStringList& names)
+{
+    std::vector<qsizetype> first;
+    std::map<FileId, qsizetype> files;
+    std::map<QString, qsizetype> paths;  // for names that lead to no file
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (const std::optional<FileIdentity> identity = fs::IdentityOf(names[i]))
+            first.push_back(files.try_emplace(identity->id, i).first->second);
+        else
+            first.push_back(paths.try_emplace(CleanedPath(names[i]), i).first->second);
+    }
+    return first;
+}
+
 bool SameFile(const QString& a, const QString& b)
 {
-    const std::optional<FileIdentity> first = fs::IdentityOf(a);
-    const std::optional<FileIdentity> second = fs::IdentityOf(b);
-    if (first || second)
-        return first == second;
-    return CleanedPath(a) == CleanedPath(b);
+    return FirstNamesOf({a, b})[1] == 0;
 }
 
 QStringList DistinctFiles(const QStringList& names)
 {
+    const std::vector<qsizetype> first = FirstNamesOf(names);
     QStringList distinct;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-    QSet<QString> seenNames;  // for names that lead to no file
-    for (const QString& name : names) {
-        bool first = false;
-        if (const std::optional<FileIdentity> identity = fs::IdentityOf(name)) {
-            first = seen.insert({identity->id.volume, identity->id.index}).second;
-        } else {
-            const qsizetype before = seenNames.size();
-            seenNames.insert(CleanedPath(name));
-            first = seenNames.size() > before;
-        }
-        if (first)
-            distinct.append(name);
-    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            distinct.append(names[i]);
     return distinct;
 }
 

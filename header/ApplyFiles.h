@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -27,7 +28,7 @@ struct FileOutcome {
 // recorded in `log` before the file is touched (none: not recorded). A folder, FIFO
 // or device is never opened for writing.
 FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, WriteLog* log);
+                        const HeaderGuard& guard, WriteLog* log, Writing writing = Writing::Write);
 
 // Why the name is never to be opened for writing at all (a folder, FIFO or
 // device: the update refuses them too, but only once it has opened them),
@@ -36,8 +37,9 @@ std::optional<FileFailure> NotToBeWritten(const QString& path);
 
 // The same for a change that depends on the file's own header: `change`
 // alters the bytes read from the file, which are written only if they differ.
+// Predicting, `header` is what the file would hold.
 FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, WriteLog* log);
+                        const HeaderGuard& guard, WriteLog* log, Writing writing = Writing::Write);
 
 // The outcome as the user reads it after a file's name.
 QString OutcomeText(const FileOutcome& outcome);
@@ -46,8 +48,13 @@ QString OutcomeText(const FileOutcome& outcome);
 // they spell the same path.
 bool SameFile(const QString& a, const QString& b);
 
+// For each name, the index of the first name given that leads to the same
+// file (a link, another spelling), its own for a first; names of no file by
+// the path they spell.
+std::vector<qsizetype> FirstNamesOf(const QStringList& names);
+
 // The chosen names without repeats, in the order first chosen: two names of
-// the same file (a link, another spelling) count once.
+// the same file count once.
 QStringList DistinctFiles(const QStringList& names);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 
@@ -14,6 +15,7 @@ struct FileId {
     quint64 volume = 0;
     quint64 index = 0;
     friend bool operator==(const FileId&, const FileId&) = default;
+    friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 
 // What the system knows a file by, whatever name leads to it, and whether

@@ -50,6 +50,10 @@ struct TakenBack {
     enum Kind { Restored, AlreadyOld, ChangedSince, NotRestored } kind = NotRestored;
     QString reason;  // why NotRestored
 };
+// Whether an update writes, or only finds out what writing would do: the
+// file opened for writing and locked as for the write, nothing written
+// (--dry-run); Update::Written then says it would be.
+enum class Writing { Write, Predict };
 
 // Why the header a batch read under the lock, right before its write, must
 // not be overwritten, or nothing. Decided above this layer, where the fields

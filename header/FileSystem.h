@@ -99,7 +99,8 @@ struct Recorder {
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder = {});
 Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, const Recorder& recorder = {});
+                                         const HeaderGuard& guard, Writing writing = Writing::Write,
+                                         const Recorder& recorder = {});
 // A journal entry's old bytes put back, or what would happen (ForeseeRestore
 // writes nothing).
 TakenBack RestoreHeader(Place& place, const JournalEntry& entry);

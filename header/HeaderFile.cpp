@@ -154,10 +154,11 @@ struct Decision {
 };
 using Change = std::function<std::optional<FileFailure>(const Facts& facts, const QByteArray& found, Decision& decision)>;
 
-// The save into a file it found under the name, with every undo rule; the
-// journal, when there is one, hears of the write before the file is touched.
+// The save into a file it found under the name, with every undo rule; or,
+// predicting, all of it up to the write. The journal, when there is one,
+// hears of the write before the file is touched.
 Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                      const Recorder& recorder)
+                                      Writing writing, const Recorder& recorder)
 {
     using R = Result<Update, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
@@ -180,6 +181,8 @@ Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& 
     const QByteArray& toWrite = decision.toWrite;
     if (toWrite.isEmpty())
         return R::Success(Update::AlreadyHeld);
+    if (writing == Writing::Predict)
+        return R::Success(Update::Written);
     if (recorder.log && toWrite != attempt.headBefore) {
         const JournalEntry entry{recorder.path, facts.id, facts.size, attempt.headBefore, toWrite};
         if (const std::optional<QString> failed = recorder.log->Record(entry))
@@ -277,7 +280,7 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace, recorder);
+            const auto written = WriteInto(place, *file, expected, replace, Writing::Write, recorder);
             return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
@@ -299,14 +302,32 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
+namespace {
+
+// Whether a file that cannot be opened for writing (read-only, on a
+// read-only mount, held by a program that shares it for reading only)
+// already holds what the change would write: then nothing is to be written
+// and nothing failed.
+bool AlreadyHolds(Place& place, const Change& change)
+{
+    std::unique_ptr<File> file;
+    if (OpenWaiting(place, false, file))
+        return false;
+    const Locked locked = LockRegularFile(place, *file, false);
+    if (locked.refused)
+        return false;
+    QByteArray found;
+    Decision decision;
+    return !file->read(found) && !change(*locked.facts, found, decision) && decision.toWrite.isEmpty();
+}
+
+}  // namespace
+
 Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, const Recorder& recorder)
+                                         const HeaderGuard& guard, Writing writing, const Recorder& recorder)
 {
     using R = Result<Update, FileFailure>;
-    std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file))
-        return R::Failure(FailureOf(error));
-    const auto decide = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
+    const Change update = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
         if (found.size() < kSize)
             return FileFailure{FileFailure::TooShort, TooShortText()};
         HeaderBytes bytes{};
@@ -319,7 +340,13 @@ Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(
             decision.toWrite = Bytes(bytes);
         return std::nullopt;
     };
-    return WriteInto(place, *file, {}, decide, recorder);
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file)) {
+        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
+            return R::Success(Update::AlreadyHeld);
+        return R::Failure(FailureOf(error));
+    }
+    return WriteInto(place, *file, {}, update, writing, recorder);
 }
 
 TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
@@ -345,7 +372,7 @@ TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
         }
         return std::nullopt;
     };
-    const auto restored = WriteInto(place, *file, {}, decide, {});
+    const auto restored = WriteInto(place, *file, {}, decide, Writing::Write, {});
     if (!restored)
         return {TakenBack::NotRestored, restored.error().description};
     return {kind, {}};
@@ -403,12 +430,12 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 }
 
 Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, WriteLog* log)
+                                             const HeaderGuard& guard, WriteLog* log, Writing writing)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, RecorderFor(path, log));
+    return fs::UpdateHeader(*place.value(), change, guard, writing, RecorderFor(path, log));
 }
 
 TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)

@@ -38,8 +38,12 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // Never creates a file. A failure that happened while writing comes back as
 // FileFailure::SystemError with the save's description; a header `guard`
 // refuses, as FileFailure::Refused with its reason, before `change` sees it.
+// A file that cannot be opened for writing but already holds the change is
+// AlreadyHeld. Writing::Predict goes as far as the write, under the same
+// lock, and writes nothing.
 Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, WriteLog* log);
+                                             const HeaderGuard& guard, WriteLog* log,
+                                             Writing writing = Writing::Write);
 
 // Puts a journal entry's old bytes back into its file, with the same locked
 // durable write, only where the file is the one written and still holds

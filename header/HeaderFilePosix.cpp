@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -464,13 +465,27 @@ QString ErrorText(const Error& error)
     return QString::fromLocal8Bit(std::strerror(int(error.code)));
 }
 
+namespace {
+
+// The name as the system is handed it, or nothing when it cannot be handed
+// over as given: the one check opening a name and asking who it is make.
+std::optional<QByteArray> SystemName(const QString& path)
+{
+    QByteArray name = QFile::encodeName(path);
+    if (!NameEncodes(path, name))
+        return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
     using R = Result<std::unique_ptr<Place>, FileFailure>;
-    QByteArray name = QFile::encodeName(path);
-    if (!NameEncodes(path, name))
+    std::optional<QByteArray> name = SystemName(path);
+    if (!name)
         return R::Failure({FileFailure::InexactName, InexactNameText()});
-    return R::Success(std::make_unique<PosixPlace>(std::move(name)));
+    return R::Success(std::make_unique<PosixPlace>(std::move(*name)));
 }
 
 namespace {
@@ -519,8 +534,9 @@ Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
 
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
+    const std::optional<QByteArray> name = SystemName(path);
     Stat stat;
-    if (StatOf(AT_FDCWD, QFile::encodeName(path).constData(), stat) != 0)
+    if (!name || StatOf(AT_FDCWD, name->constData(), stat) != 0)
         return std::nullopt;
     return FileIdentity{stat.id, stat.regular};
 }

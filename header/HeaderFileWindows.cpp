@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace korvane::fs {
@@ -301,13 +302,27 @@ QString ErrorText(const Error& error)
     return text;
 }
 
+namespace {
+
+// The name as the system is handed it, or nothing when it cannot be handed
+// over as given (a NUL would end it early; UTF-16 holds the rest): the one
+// check opening a name and asking who it is make.
+std::optional<std::wstring> SystemName(const QString& path)
+{
+    if (path.contains(QChar(0)))
+        return std::nullopt;
+    return Win32Name(path);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
 {
     using R = Result<std::unique_ptr<Place>, FileFailure>;
-    // A NUL would end the name early for the system; UTF-16 holds the rest.
-    if (path.contains(QChar(0)))
+    std::optional<std::wstring> name = SystemName(path);
+    if (!name)
         return R::Failure({FileFailure::InexactName, InexactNameText()});
-    return R::Success(std::make_unique<WinPlace>(Win32Name(path)));
+    return R::Success(std::make_unique<WinPlace>(std::move(*name)));
 }
 
 namespace {
@@ -360,10 +375,12 @@ Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
 
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
-    const std::wstring name = Win32Name(path);
+    const std::optional<std::wstring> name = SystemName(path);
+    if (!name)
+        return std::nullopt;
     // No access asked for: enough for the file's facts, and a folder opens too.
     const HANDLE handle =
-        ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ::CreateFileW(name->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};

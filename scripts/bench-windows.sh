@@ -19,10 +19,10 @@ work=$build/bench-run
 if ! on_display; then
     install_for bench xserver windows
     jobs=${KORVANE_JOBS:-$(nproc)}
-    cmake --preset bench >/dev/null
+    configure build-bench bench
     cmake --build build-bench --target korvane_startup_bench --parallel "$jobs"
     bash scripts/windows.sh --qt-only
-    cmake --preset "$(preset windows)" >/dev/null
+    configure "$build" "$(preset windows)"
     cmake --build "$build" --target korvane_empty_window --parallel "$jobs"
     KORVANE_JOBS=$jobs bash scripts/windows-package.sh >/dev/null
 

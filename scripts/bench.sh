@@ -16,7 +16,7 @@ fi
 install_for bench xserver
 build="build-bench"
 check_writable "$build"
-cmake --preset bench >/dev/null
+configure build-bench bench
 cmake --build --preset bench
 # Repetitions in random order, so that a slow spell of the disk or the
 # machine spreads over every benchmark instead of landing on one.

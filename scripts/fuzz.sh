@@ -11,7 +11,7 @@ install_for test fuzz
 build="build-fuzz"
 check_writable "$build"
 seconds=${1:-60}
-cmake --preset fuzz >/dev/null
+configure build-fuzz fuzz
 cmake --build --preset fuzz
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as made.

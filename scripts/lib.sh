@@ -5,19 +5,24 @@ set -euo pipefail
 script=$(realpath "$0")
 script_args=("$@")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Root's tools (runuser, ldconfig, locale-gen, mkntfs) for every script and
+# what it starts: under `su -c` root keeps the user's PATH, which lacks them.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 
 # Installs what is missing for the groups (or packages) named, see
 # scripts/setup.sh. Only that needs root: run as root (su, sudo) in a
 # checkout that belongs to someone else, the script then starts again as its
 # owner, so that the build folders stay theirs.
 install_for() {
-    bash scripts/setup.sh "$@"
+    # On standard error, so that what a script's program prints stays alone
+    # on standard output.
+    bash scripts/setup.sh "$@" >&2
     [ "$(id -u)" -eq 0 ] || return 0
     local owner
     owner=$(stat -c %U .)
     if [ "$owner" != root ] && [ "$owner" != UNKNOWN ]; then
-        echo "Building as $owner, who owns $PWD: root only installs the packages."
-        PATH=$PATH:/usr/sbin:/sbin exec runuser -u "$owner" -- bash "$script" "${script_args[@]}"
+        echo "Building as $owner, who owns $PWD: root only installs the packages." >&2
+        exec runuser -u "$owner" -- bash "$script" "${script_args[@]}"
     fi
 }
 
@@ -47,8 +52,26 @@ preset() {
     if [ "${CI:-}" = true ]; then echo "$1-ci"; else echo "$1"; fi
 }
 
-# Configures, builds and tests with the workflow preset $1 (as preset names
-# it), the tests on every core unless CTEST_PARALLEL_LEVEL says otherwise.
+# Configures the build folder $1 with the preset $2 (and any cmake arguments
+# after it), quietly: what cmake says (its searches, "Could NOT find" for
+# what Korvane does not need) goes to $1/configure.log, shown if it fails.
+configure() {
+    local dir=$1 name=$2
+    mkdir -p "$dir"
+    if ! cmake --preset "$name" -B "$dir" "${@:3}" >"$dir/configure.log" 2>&1; then
+        tail -n 25 "$dir/configure.log" >&2
+        echo "Configuring $dir failed: cmake's whole output is in $(realpath "$dir")/configure.log" >&2
+        exit 1
+    fi
+}
+
+# Configures (quietly, as above), builds and tests the build folder $1 with
+# the preset $2 (as preset names it), the tests on every core unless
+# CTEST_PARALLEL_LEVEL says otherwise.
 workflow() {
-    CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)} cmake --workflow --preset "$(preset "$1")"
+    local name
+    name=$(preset "$2")
+    configure "$1" "$name"
+    cmake --build --preset "$name"
+    CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)} ctest --preset "$name"
 }

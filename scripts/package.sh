@@ -10,7 +10,7 @@ check_writable "$build"
 # The menu entry is checked before it goes in.
 desktop-file-validate dist/korvane.desktop
 # Only the program goes into the package, so only the program is built.
-cmake --preset release -B "$build" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+configure "$build" release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cmake --build "$build" --target korvane
 (cd "$build" && cpack -G DEB)
 deb=$(ls -t "$build"/korvane_*.deb | head -n 1)

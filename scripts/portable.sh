@@ -5,4 +5,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test
 check_writable build-portable
-workflow portable
+workflow build-portable portable

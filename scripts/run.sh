@@ -4,6 +4,6 @@
 source "$(dirname "$0")/lib.sh"
 install_for run
 check_writable build-release
-cmake --preset release >/dev/null
-cmake --build --preset release
+configure build-release release
+cmake --build --preset release >&2
 exec ./build-release/app/korvane "$@"

@@ -6,4 +6,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test bench sanitize
 check_writable build-asan
-workflow asan
+workflow build-asan asan

@@ -6,10 +6,8 @@
 # what one script needs, and any other name is a package of its own.
 #        scripts/setup.sh --root-command COMMAND
 # prints how this user runs the shell command COMMAND as root.
-set -euo pipefail
-# Under `su -c` root keeps the user's PATH, where apt-get's helpers, dpkg's
-# ldconfig and locale-gen are not.
-PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+# lib.sh puts root's tools on PATH, also under `su -c`.
+source "$(dirname "$0")/lib.sh"
 
 # sudo only for a user who may use it: anyone else would be asked for a
 # password in vain.
@@ -130,15 +128,24 @@ plan() {
 }
 # Root's command for this very run; setup finds root's tools itself, so a
 # plain `su -c` does.
+again="bash $(printf '%q' "$script")"
+[ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
+# Ubuntu's root has no password, so there only a user who may use sudo can
+# install.
 needs_root() {
-    local again
-    again="bash $(printf '%q' "$(realpath "$0")")"
-    [ $# -gt 0 ] && again+=" $(printf '%q ' "$@")" && again=${again% }
     {
         echo "setup: ${task[*]} needs root:"
         plan
-        echo "Run  su -c '$again'  then this command again."
+        echo "Run  su -c '$again'  then this command again (where root has no password, as on Ubuntu: a user in the sudo group runs  sudo $again )."
     } >&2
+    exit 1
+}
+# sudo itself has said why (no terminal to ask in, wrong passwords); what
+# works on every system is the same command again in a terminal.
+sudo_refused() {
+    local why="sudo did not let $(id -un) in"
+    ( : </dev/tty ) 2>/dev/null || why="sudo has no terminal here to ask for the password"
+    echo "setup: $why: run  sudo $again  in a terminal, then this command again." >&2
     exit 1
 }
 
@@ -149,13 +156,13 @@ elif may_sudo; then
     as_root=(sudo)
     how="as root through sudo"
 else
-    needs_root "$@"
+    needs_root
 fi
 echo "setup: ${task[*]} $how:"
 plan
 # sudo asks for the password only once the plan is on the screen.
 if [ ${#as_root[@]} -gt 0 ] && ! sudo true; then
-    needs_root "$@"
+    sudo_refused
 fi
 
 # apt's progress figures (its status lines, on standard output), on a terminal

@@ -4,4 +4,4 @@
 source "$(dirname "$0")/lib.sh"
 install_for test
 check_writable build
-workflow default
+workflow build default

@@ -17,7 +17,7 @@ repo=$PWD
 install_for windows
 
 build=$repo/build-windows
-[ -f "$build/build.ninja" ] || cmake --preset "$(preset windows)" >/dev/null
+[ -f "$build/build.ninja" ] || configure "$build" "$(preset windows)"
 cmake --build "$build" --target korvane korvane_console --parallel "${KORVANE_JOBS:-$(nproc)}"
 
 version=$(windows_cache_value CMAKE_PROJECT_VERSION)

@@ -130,7 +130,7 @@ build_qt
 $qt_only && exit 0
 
 start=$SECONDS
-cmake --preset "$(preset windows)" >/dev/null
+configure build-windows "$(preset windows)"
 cmake --build --preset windows --parallel "$jobs"
 echo "Korvane for Windows built in $((SECONDS - start)) s: build-windows/korvane.exe"
 if $run_tests; then

@@ -35,6 +35,7 @@ struct Disk {
     QStringList log;
     int paused = 0;
     bool busyLock = false;
+    bool readOnly = false;  // opening for writing is refused
 
     bool fails(const char* call)
     {
@@ -119,12 +120,14 @@ private:
 class FakePlace : public Place {
 public:
     explicit FakePlace(Disk& disk) : m_disk(disk) {}
-    Error open(bool, std::unique_ptr<File>& file) override
+    Error open(bool write, std::unique_ptr<File>& file) override
     {
-        if (m_disk.fails("open"))
+        if (m_disk.fails(write ? "open for writing" : "open"))
             return m_disk.failure;
         if (!m_disk.named)
             return {Error::Missing, 2};
+        if (write && m_disk.readOnly)
+            return {Error::ReadOnly, 30};
         file = std::make_unique<FakeFile>(m_disk, false);
         return {};
     }
@@ -340,38 +343,57 @@ private slots:
     }
 
     // An update writes only when its change alters the bytes, never creates,
-    // and keeps every byte it was not told to change.
+    // and keeps every byte it was not told to change. A file it may not
+    // write that already holds the change needs no writing; a prediction
+    // goes as far as the write and writes nothing.
     void updateChangesOnlyWhatItIsTold_data()
     {
         QTest::addColumn<int>("sizeBefore");  // -1: no file
         QTest::addColumn<bool>("changes");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("writing");     // Writing
         QTest::addColumn<int>("outcome");     // Update, or -1 for a failure
-        QTest::newRow("changed") << 1000 << true << int(Update::Written);
-        QTest::newRow("already so") << 1000 << false << int(Update::AlreadyHeld);
-        QTest::newRow("short file") << 100 << true << -1;
-        QTest::newRow("missing") << -1 << true << -1;
+        const int write = int(Writing::Write);
+        const int predict = int(Writing::Predict);
+        QTest::newRow("changed") << 1000 << true << false << write << int(Update::Written);
+        QTest::newRow("already so") << 1000 << false << false << write << int(Update::AlreadyHeld);
+        QTest::newRow("short file") << 100 << true << false << write << -1;
+        QTest::newRow("missing") << -1 << true << false << write << -1;
+        QTest::newRow("read-only, already so") << 1000 << false << true << write << int(Update::AlreadyHeld);
+        QTest::newRow("read-only, changed") << 1000 << true << true << write << -1;
+        QTest::newRow("predicted, changed") << 1000 << true << false << predict << int(Update::Written);
+        QTest::newRow("predicted, already so") << 1000 << false << false << predict << int(Update::AlreadyHeld);
+        QTest::newRow("predicted, read-only") << 1000 << true << true << predict << -1;
     }
     void updateChangesOnlyWhatItIsTold()
     {
         QFETCH(int, sizeBefore);
         QFETCH(bool, changes);
+        QFETCH(bool, readOnly);
+        QFETCH(int, writing);
         QFETCH(int, outcome);
         const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 6);
         Disk disk;
         if (sizeBefore >= 0)
             disk.named = before;
+        disk.readOnly = readOnly;
         FakePlace place(disk);
         const auto updated = UpdateHeader(place, [&](HeaderBytes& bytes) {
             if (changes)
                 bytes[7] = std::uint8_t(bytes[7] + 1);
-        }, {});
+        }, {}, Writing(writing));
+        const bool written = outcome == int(Update::Written) && Writing(writing) == Writing::Write;
         QByteArray expected = before;
-        if (changes && outcome >= 0)
+        if (written)
             expected[7] = char(expected[7] + 1);
         QCOMPARE(updated.ok() ? int(updated.value()) : -1, outcome);
+        if (readOnly && !updated.ok())
+            QCOMPARE(updated.error().description, ErrorText({Error::ReadOnly, 30}));
         QCOMPARE(disk.named.value_or(QByteArray()), expected);
         QCOMPARE(disk.made.has_value(), false);
-        QCOMPARE(disk.log.count("write"), outcome == int(Update::Written) ? 1 : 0);
+        QCOMPARE(disk.log.count("write"), written ? 1 : 0);
+        // The prediction opens and locks as the write does.
+        QCOMPARE(disk.log.count("open for writing"), 1);
     }
 
     // The save acts only on the file its confirmation described.

@@ -6,6 +6,7 @@
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,12 +17,15 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include "FaultTools.h"
 #endif
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 // `korvane --show` and `korvane --set` as a script meets them: the program
@@ -153,7 +157,19 @@ QString AsArgument(const QJsonValue& value, const QString& output, const QString
 class ScriptsTest : public QObject {
     Q_OBJECT
 
+#ifndef Q_OS_WIN
+    QString m_mountError;  // why this process cannot have mounts of its own, if it cannot
+#endif
+
 private slots:
+#ifndef Q_OS_WIN
+    void initTestCase()
+    {
+        // Mounts the tests make are then seen by nobody else.
+        m_mountError = faults::PrivateMounts();
+    }
+#endif
+
     // One field of a file made here, in the text form and as its JSON member.
     void showsEachKind_data()
     {
@@ -168,7 +184,9 @@ private slots:
         QTest::newRow("Cyrillic text in 1251") << "Symbol" << TextBytes("\xC5\xC2\xD0\xCE", 12) << "ЕВРО"
                                                << "\"ЕВРО\"" << "";
         QTest::newRow("text with JSON's own characters") << "Copyright" << TextBytes("A\"B\\C\tD", 64)
-                                                          << "A\"B\\C\tD" << "\"A\\\"B\\\\C\\tD\"" << "";
+                                                          << "A\"B\\\\C\tD" << "\"A\\\"B\\\\C\\tD\"" << "";
+        QTest::newRow("a literal \\x0a beside a real line break")
+            << "Copyright" << TextBytes("a\\x0ab\nc", 64) << "a\\\\x0ab\\x0ac" << "\"a\\\\x0ab\\nc\"" << "";
         QTest::newRow("text with line breaks") << "Copyright" << TextBytes("A\nB\rC\x7f", 64) << "A\\x0aB\\x0dC\\x7f"
                                                << "\"A\\nB\\rC\\u007f\"" << "";
         QTest::newRow("text up to its first NUL") << "Symbol" << TextBytes("EUR\0X", 12) << "EUR" << "\"EUR\"" << "";
@@ -428,12 +446,14 @@ private slots:
         QCOMPARE(ReadFile(files[1]), before[1]);
         QCOMPARE(ReadFile(files[2]), before[2]);
 
-        // Again: nothing to write, and the same file under two names once.
+        // Again: nothing to write, and the same file under another name told as such.
         const QString again = dir.path() + QStringLiteral("/./") + QFileInfo(files[0]).fileName();
         const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[3]});
         QCOMPARE(repeated.status, 0);
-        QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: уже содержал эти значения\n")
-                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(files[3])));
+        QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: тот же файл, что и %1\n"
+                                                 "%3: уже содержал эти значения\n")
+                                      .arg(QDir::toNativeSeparators(files[0]), QDir::toNativeSeparators(again),
+                                           QDir::toNativeSeparators(files[3])));
     }
 
     // A glob a little too wide: the files beside the history files (notes,
@@ -557,6 +577,226 @@ private slots:
                                         files);
         QCOMPARE(ran.errors, QString());
         QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
+
+#ifndef Q_OS_WIN
+    // Every name given gets its line, in the order given: a name of a file
+    // named before says which, and a name the system cannot be handed
+    // exactly (a byte that is not UTF-8) is refused with its reason, even
+    // beside the name spelled with U+FFFD in its place.
+    void everyNameGetsItsLine_data()
+    {
+        QTest::addColumn<QStringList>("names");  // printf's forms, in the folder; "LINK:" a link to the first
+        QTest::addColumn<QStringList>("lines");  // after "NAME: ", "=N": the same file as names[N]
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target");  // the one file written
+        const QString written = QStringLiteral("записан");
+        const QString inexact = QStringLiteral("не записан: ") + InexactNameText();
+        QTest::newRow("names of one file")
+            << QStringList{"g.hst", "HARD:g-hard.hst", "./g.hst", "SOFT:g-soft.hst", "sub/../g.hst"}
+            << QStringList{written, "=0", "=0", "=0", "=0"} << 0 << "g.hst";
+        QTest::newRow("U+FFFD, then 0xFF") << QStringList{"X\\357\\277\\275.hst", "X\\377.hst"}
+                                            << QStringList{written, inexact} << 1 << "X\uFFFD.hst";
+        QTest::newRow("0xFF, then U+FFFD") << QStringList{"X\\377.hst", "X\\357\\277\\275.hst"}
+                                            << QStringList{inexact, written} << 1 << "X\uFFFD.hst";
+    }
+    void everyNameGetsItsLine()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, lines);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        for (const char* file : {"g.hst", "X\uFFFD.hst"})
+            QVERIFY(WriteFile(dir.filePath(QString::fromUtf8(file)), Encoded(sample::EurUsdHour())));
+        QStringList formats;
+        for (const QString& name : names) {
+            const QString plain = name.section(QLatin1Char(':'), -1);
+            if (name.startsWith(QStringLiteral("HARD:")))
+                QVERIFY(::link(QFile::encodeName(dir.filePath(QStringLiteral("g.hst"))).constData(),
+                               QFile::encodeName(dir.filePath(plain)).constData())
+                        == 0);
+            if (name.startsWith(QStringLiteral("SOFT:")))
+                QVERIFY(QFile::link(dir.filePath(QStringLiteral("g.hst")), dir.filePath(plain)));
+            formats << dir.path() + QLatin1Char('/') + plain;
+        }
+        const Ran ran = RunThroughShell(QStringLiteral("names=(); for name in \"$@\"; do names+=(\"$(printf \"$name\")\"); done; "
+                                                       "exec \"$0\" --set Spred=5 \"${names[@]}\""),
+                                        formats);
+        // How the program prints a name: each byte that is not UTF-8 as \xNN.
+        const auto shown = [](const QString& format) {
+            return QString(format).replace(QStringLiteral("\\357\\277\\275"), QStringLiteral("\uFFFD"))
+                .replace(QStringLiteral("\\377"), QStringLiteral("\\xff"));
+        };
+        QString expected;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString line = lines[i].startsWith(QLatin1Char('='))
+                                     ? QStringLiteral("тот же файл, что и ") + shown(formats[lines[i].mid(1).toInt()])
+                                     : lines[i];
+            expected += shown(formats[i]) + QStringLiteral(": ") + line + QLatin1Char('\n');
+        }
+        QCOMPARE(ran.output, expected);
+        QCOMPARE(ran.errors, QString());
+        QCOMPARE(ran.status, status);
+        for (const char* file : {"g.hst", "X\uFFFD.hst"}) {
+            const QString name = QString::fromUtf8(file);
+            QCOMPARE(ReadFile(dir.filePath(name)).mid(FieldNamed("Spred").offset, 4),
+                     Int32Bytes(name == target ? 5 : sample::EurUsdHour().Spred));
+        }
+    }
+
+    // A name with a line break or an escape sequence stays on its one line
+    // in the text form, and reaches the terminal as text, not as commands.
+    void namesStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line break") << "a\nb.hst" << "a\\x0ab.hst";
+        QTest::newRow("escape sequence") << "\x1b[31mred.hst" << "\\x1b[31mred.hst";
+        QTest::newRow("C1's CSI") << "\u009b31mred.hst" << "\\xc2\\x9b31mred.hst";
+        QTest::newRow("backslash") << "a\\x0ab.hst" << "a\\\\x0ab.hst";
+    }
+    void namesStayOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        const QString printed = dir.path() + QLatin1Char('/') + shown;
+        const Ran show = RunProgram({QStringLiteral("--show"), file});
+        QCOMPARE(show.output.section(QLatin1Char('\n'), 0, 0), printed);
+        const Ran set = RunProgram({QStringLiteral("--set"), QStringLiteral("Spred=5"), file});
+        QCOMPARE(set.output, printed + QStringLiteral(": записан\n"));
+        const Ran missing = RunProgram({QStringLiteral("--show"), file + QStringLiteral(".gone")});
+        QCOMPARE(missing.errors, QStringLiteral("korvane: %1.gone: %2\n").arg(printed, MissingFileText()));
+        // JSON has its own escapes, and gives the name back exactly.
+        const Ran json = RunProgram({QStringLiteral("--show"), QStringLiteral("--json"), file});
+        QCOMPARE(QJsonDocument::fromJson(json.output.toUtf8()).array().at(0).toObject().value(QStringLiteral("file")),
+                 QJsonValue(file));
+    }
+
+    // --dry-run takes every step of the write but the write itself (the file
+    // opened for writing, under its lock) and says what --set then says; a
+    // file that cannot be written but already holds the values needs no
+    // writing in either.
+    void dryRunSaysWhatSetSays_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("spred");  // to set; the sample holds 2
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");  // after "NAME: "; empty: «не записан: » with the system's reason
+        const QString held = QStringLiteral("уже содержал эти значения");
+        for (const char* fixture : {"read-only mount", "immutable", "no write permission"}) {
+            QTest::addRow("%s, a change", fixture) << fixture << 5 << 1 << QString();
+            QTest::addRow("%s, already held", fixture) << fixture << 2 << 0 << held;
+        }
+        QTest::newRow("dangling link") << "dangling link" << 5 << 1
+                                       << QStringLiteral("не записан: ") + DanglingLinkText();
+    }
+    void dryRunSaysWhatSetSays()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, spred);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther
+                                                      | QFileDevice::ReadOther));
+        QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(300, 4);
+        QVERIFY(WriteFile(file, bytes));
+        QString runAs = QStringLiteral("exec \"$0\" \"$@\"");
+        std::function<void()> undo = [] {};
+        if (fixture == QStringLiteral("read-only mount")) {
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot make a mount of its own (%1)").arg(m_mountError)));
+            const QString shown = dir.filePath(QStringLiteral("ro"));
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+            if (const QString error = faults::BindReadOnly(dir.path(), shown); !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot make a read-only bind mount (%1)").arg(error)));
+            undo = [shown] { faults::Unmount(shown); };
+            file = shown + QStringLiteral("/EURUSD60.hst");
+        } else if (fixture == QStringLiteral("immutable")) {
+            if (const QString error = faults::SetImmutable(file, true); !error.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot set the immutable attribute (%1)").arg(error)));
+            undo = [file] { faults::SetImmutable(file, false); };
+        } else if (fixture == QStringLiteral("no write permission")) {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+            // Root passes over permission bits: the program runs as nobody
+            // then, with a journal of writes nobody may write.
+            if (::geteuid() == 0) {
+                const QString state = dir.filePath(QStringLiteral("state"));
+                QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state")));
+                QVERIFY(QFile::setPermissions(state, QFileDevice::Permissions(0x7777)));
+                runAs = QStringLiteral("XDG_STATE_HOME='%1' exec setpriv --reuid=65534 --regid=65534 --clear-groups"
+                                       " \"$0\" \"$@\"")
+                            .arg(state);
+            }
+        } else {
+            file = dir.filePath(QStringLiteral("link.hst"));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.hst")), file));
+        }
+        const QStringList setting{QStringLiteral("--set"), QStringLiteral("Spred=%1").arg(spred)};
+        const Ran dry = RunThroughShell(runAs, setting + QStringList{QStringLiteral("--dry-run"), file});
+        const Ran set = RunThroughShell(runAs, setting + QStringList{file});
+        undo();
+        QCOMPARE(dry.errors, QString());
+        QCOMPARE(dry.output, set.output);
+        QCOMPARE(dry.status, status);
+        QCOMPARE(set.status, status);
+        if (text.isEmpty())
+            QVERIFY2(set.output.startsWith(file + QStringLiteral(": не записан: ")), qPrintable(set.output));
+        else
+            QCOMPARE(set.output, file + QStringLiteral(": ") + text + QLatin1Char('\n'));
+        if (fixture != QStringLiteral("dangling link"))
+            QCOMPARE(ReadFile(dir.filePath(QStringLiteral("EURUSD60.hst"))), bytes);
+    }
+#endif
+
+#ifdef Q_OS_WIN
+    // A trading terminal keeps the file open for reading only, or another
+    // save has locked its header: --dry-run opens the file as the write
+    // would, so it says what --set says; nothing to write needs no writing.
+    void dryRunSaysWhatSetSaysWhileHeld_data()
+    {
+        QTest::addColumn<QString>("mode");  // hold_file's
+        QTest::addColumn<int>("spred");     // to set; the sample holds 2
+        QTest::addColumn<int>("status");
+        QTest::newRow("open for reading only, a change") << "read" << 5 << 1;
+        QTest::newRow("open for reading only, already held") << "read" << 2 << 0;
+        QTest::newRow("header locked, a change") << "lock" << 5 << 1;
+    }
+    void dryRunSaysWhatSetSaysWhileHeld()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, spred);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(300, 4);
+        QVERIFY(WriteFile(file, bytes));
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_file.exe"),
+                     {QDir::toNativeSeparators(file), mode});
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(holder.errorString()));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        const QStringList setting{QStringLiteral("--set"), QStringLiteral("Spred=%1").arg(spred)};
+        const Ran dry = RunProgram(setting + QStringList{QStringLiteral("--dry-run"), file});
+        const Ran set = RunProgram(setting + QStringList{file});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(dry.output, set.output);
+        QCOMPARE(dry.status, status);
+        QCOMPARE(set.status, status);
+        QVERIFY2(set.output.startsWith(QDir::toNativeSeparators(file)
+                                       + (status == 0 ? QStringLiteral(": уже содержал эти значения")
+                                                      : QStringLiteral(": не записан: "))),
+                 qPrintable(set.output));
+        QCOMPARE(ReadFile(file), bytes);
     }
 #endif
 

@@ -1,0 +1,45 @@
+#include "app/TextForm.h"
+
+#include <QDir>
+
+namespace korvane {
+
+namespace {
+
+QString Escaped(const QString& text, bool backslash)
+{
+    const auto byte = [](uint value) { return QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0')); };
+    QString line;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x7f)
+            line += byte(u);
+        else if (u >= 0x80 && u <= 0x9f)
+            line += byte(0xc2) + byte(u);
+        else if (u >= 0xdc80 && u <= 0xdcff)
+            line += byte(u & 0xff);
+        else if (u == u'\\' && backslash)
+            line += QStringLiteral("\\\\");
+        else
+            line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
+QString OnOneLine(const QString& text)
+{
+    return Escaped(text, true);
+}
+
+QString NameOnOneLine(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return Escaped(QDir::toNativeSeparators(path), false);
+#else
+    return Escaped(path, true);
+#endif
+}
+
+}  // namespace korvane
