@@ -176,8 +176,10 @@ look_at installed "$install_dir" start /unix "$shortcut_unix"
 # `korvane` typed in cmd in the program's folder is korvane.com, the console
 # companion: cmd waits for it and passes on its exit status and its Russian
 # texts (UTF-8 into a pipe).
+# A history header (every field one the window can show: zeros but for the
+# symbol and the period), so that --set writes it.
 sample=$work/sample.hst
-printf 'x%.0s' $(seq 384) >"$sample"
+head -c 384 /dev/zero >"$sample"
 printf '\xc5\xc2\xd0\xce\0\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=68 conv=notrunc status=none
 printf '\x3c\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=80 conv=notrunc status=none
 sample_dos=$(wine_text winepath -w "$sample")
