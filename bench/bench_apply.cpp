@@ -123,7 +123,7 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind)
     for (auto _ : state) {
         change.next();
         for (const QString& name : files.names)
-            if (ApplyToFile(name, change.values, change.mask, guard, nullptr).kind != FileOutcome::Written)
+            if (ApplyToFile(name, change.values, change.mask, guard).kind != FileOutcome::Written)
                 return state.SkipWithError("ApplyToFile did not write");
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
@@ -142,7 +142,7 @@ void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind)
         if (!journal)
             return state.SkipWithError("no journal");
         for (const QString& name : files.names)
-            if (ApplyToFile(name, change.values, change.mask, guard, journal.value().get()).kind != FileOutcome::Written)
+            if (ApplyToFile(name, change.values, change.mask, guard, Writing::Write, {}, journal.value().get()).kind != FileOutcome::Written)
                 return state.SkipWithError("ApplyToFile did not write");
         if (!journal.value()->Finish())
             return state.SkipWithError("the journal did not reach the disk");
@@ -162,7 +162,7 @@ void BM_TakeBack(benchmark::State& state, Kind kind)
         {
             auto journal = Journal::Begin(JournalCommand::Apply);
             for (const QString& name : files.names)
-                ApplyToFile(name, change.values, change.mask, guard, journal.value().get());
+                ApplyToFile(name, change.values, change.mask, guard, Writing::Write, {}, journal.value().get());
             journal.value()->Finish();
         }
         state.ResumeTiming();
@@ -197,7 +197,7 @@ void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
     for (auto _ : state) {
         change.next();
         sinceTick.start();
-        const QStringList distinct = DistinctFiles(files.names);
+        const std::vector<ChosenFile> distinct = DistinctChosenFiles(files.names);
         auto journal = Journal::Begin(JournalCommand::Apply);
         if (!journal)
             return state.SkipWithError("no journal");

@@ -73,13 +73,15 @@ int RunOffThread(QWidget* window, int count, Progress& progress, const std::func
     return done;
 }
 
-std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& files, const HeaderBytes& values,
-                                        const HeaderMask& mask, WriteLog* log, Progress& progress)
+std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
+                                        const HeaderBytes& values, const HeaderMask& mask, WriteLog* log,
+                                        Progress& progress)
 {
     const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
-    std::vector<FileOutcome> outcomes(std::size_t(files.size()), FileOutcome{FileOutcome::Cancelled, {}, {}});
+    std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
     RunOffThread(window, int(files.size()), progress, [&](int i) {
-        outcomes[std::size_t(i)] = ApplyToFile(files[i], values, mask, guard, log);
+        const ChosenFile& file = files[std::size_t(i)];
+        outcomes[std::size_t(i)] = ApplyToFile(file.name, values, mask, guard, Writing::Write, file.seen, log);
     });
     return outcomes;
 }

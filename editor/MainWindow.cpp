@@ -10,6 +10,7 @@
 #include "header/FileNames.h"
 #include "header/HeaderFile.h"
 #include "header/Journal.h"
+#include "header/SaveRules.h"
 
 #include <QAction>
 #include <QDir>
@@ -394,6 +395,9 @@ void MainWindow::SaveHeader()
     m_header = toWrite;
     if (!finished)
         m_prompts->Inform(failed + finished.error().description, {});
+    // Saved, though something after that failed: said as a save, not as an error.
+    if (const QString& note = written.value().note; !note.isEmpty())
+        m_prompts->Report(Prompts::Icon::Warning, QStringLiteral("Заголовок ") + SavedWithNoteText(note) + '.', {});
 }
 
 void MainWindow::SaveAs()

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 
 namespace korvane {
 
@@ -75,6 +76,8 @@ QJsonObject EntryRecord(const JournalEntry& entry)
     return {{QStringLiteral("path"), entry.path},
             {QStringLiteral("volume"), QString::number(entry.id.volume)},
             {QStringLiteral("index"), QString::number(entry.id.index)},
+            {QStringLiteral("born"), QString::number(entry.id.born)},
+            {QStringLiteral("handle"), QString::number(entry.id.handle)},
             {QStringLiteral("size"), QString::number(entry.sizeBefore)},
             {QStringLiteral("before"), QString::fromLatin1(entry.before.toBase64())},
             {QStringLiteral("after"), QString::fromLatin1(entry.after.toBase64())}};
@@ -82,11 +85,13 @@ QJsonObject EntryRecord(const JournalEntry& entry)
 
 std::optional<JournalEntry> EntryOf(const QJsonObject& record)
 {
-    bool volume = false, index = false, size = false;
+    bool volume = false, index = false, born = false, handle = false, size = false;
     JournalEntry entry;
     entry.path = record.value(QStringLiteral("path")).toString();
     entry.id.volume = record.value(QStringLiteral("volume")).toString().toULongLong(&volume);
     entry.id.index = record.value(QStringLiteral("index")).toString().toULongLong(&index);
+    entry.id.born = record.value(QStringLiteral("born")).toString().toULongLong(&born);
+    entry.id.handle = record.value(QStringLiteral("handle")).toString().toULongLong(&handle);
     entry.sizeBefore = record.value(QStringLiteral("size")).toString().toLongLong(&size);
     const auto bytes = [&](const char* key) {
         return QByteArray::fromBase64Encoding(record.value(QLatin1String(key)).toString().toLatin1(),
@@ -94,7 +99,7 @@ std::optional<JournalEntry> EntryOf(const QJsonObject& record)
     };
     const auto before = bytes("before");
     const auto after = bytes("after");
-    if (entry.path.isEmpty() || !volume || !index || !size || !before || !after)
+    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !before || !after)
         return std::nullopt;
     entry.before = *before;
     entry.after = *after;
@@ -229,9 +234,12 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
     if (!QDir().mkpath(folder))
         return R::Failure(JournalFailure(QStringLiteral("папку не удалось создать")));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    // The time to the millisecond and the process: no two commands share a name.
-    const QString path = QDir(folder).filePath(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-"))
-                                               + QString::number(QCoreApplication::applicationPid()) + kOpen);
+    // The time to the millisecond, the process and its count of commands: no
+    // two commands share a name, and a process's names sort in its order.
+    static std::atomic<int> commands{0};
+    const QString path = QDir(folder).filePath(
+        now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-%1").arg(commands++, 4, 10, QLatin1Char('0')) + kOpen);
     std::unique_ptr<fs::JournalFile> file;
     if (const fs::Error error = fs::CreateJournalFile(path, file))
         return R::Failure(JournalFailure(fs::ErrorText(error)));
