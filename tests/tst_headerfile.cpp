@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("kind");
-        QTest::newRow("directory") << "folder" << SystemText(EISDIR) << int(FileFailure::SystemError);
+        QTest::newRow("directory") << "folder" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("fifo") << "fifo" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT) << int(FileFailure::Missing);
     }
@@ -246,7 +246,7 @@ private slots:
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
         const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {});
-        QCOMPARE(updated.ok() ? int(updated.value()) : -1 - int(updated.error().kind), outcome);
+        QCOMPARE(updated.ok() ? int(updated.value().kind) : -1 - int(updated.error().kind), outcome);
         QByteArray expected = before;
         if (updated.ok())
             expected[0x58] = digits;

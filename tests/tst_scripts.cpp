@@ -1,3 +1,4 @@
+#include "ScriptRun.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "fields/FillCollect.h"
@@ -37,31 +38,6 @@ using namespace testfiles;
 namespace {
 
 using Limits = std::numeric_limits<std::int32_t>;
-
-struct Ran {
-    int status = -1;
-    QString output;
-    QString errors;
-};
-
-// The program, with no display to find: a platform plugin it loaded would
-// end it at once.
-Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
-    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, QStringLiteral("the program did not end by itself: ") + program.errorString()};
-    // UTF-8 into a pipe, with the platform's line ends.
-    const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
-    return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
-}
 
 #ifndef Q_OS_WIN
 // The program through the shell, for what QProcess cannot set up: a
@@ -303,7 +279,8 @@ private slots:
     }
 
     // Fields in file order under their names, the opaque ones last; every
-    // file in the order given, those that cannot be read reported.
+    // file in the order given, those that cannot be read reported (a folder
+    // is refused before any, see tst_reference).
     void showsEveryFile()
     {
         QTemporaryDir dir;
@@ -312,11 +289,10 @@ private slots:
         const QString shortFile = dir.filePath(QStringLiteral("short.hst"));
         QVERIFY(WriteFile(good, Encoded(sample::EurUsdHour())));
         QVERIFY(WriteFile(shortFile, QByteArray(100, 'x')));
-        const QStringList files{good, missing, shortFile, dir.path(), good};
-        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\nkorvane: %5: %6\n")
+        const QStringList files{good, missing, shortFile, good};
+        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\n")
                                            .arg(QDir::toNativeSeparators(missing), MissingFileText(),
-                                                QDir::toNativeSeparators(shortFile), TooShortText(),
-                                                QDir::toNativeSeparators(dir.path()), NotRegularFileText());
+                                                QDir::toNativeSeparators(shortFile), TooShortText());
 
         const Ran text = RunProgram(QStringList{QStringLiteral("--show")} + files);
         QCOMPARE(text.status, 1);
@@ -336,11 +312,11 @@ private slots:
         QCOMPARE(json.status, 1);
         QCOMPARE(json.errors, expectedErrors);
         const QJsonArray array = QJsonDocument::fromJson(json.output.toUtf8()).array();
-        QCOMPARE(array.size(), 5);
+        QCOMPARE(array.size(), 4);
         QCOMPARE(array[1].toObject().value(QStringLiteral("error")).toString(), MissingFileText());
-        QCOMPARE(array[3].toObject().value(QStringLiteral("error")).toString(), NotRegularFileText());
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
+        QCOMPARE(array[2].toObject().value(QStringLiteral("error")).toString(), TooShortText());
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
                  QJsonValue(QStringLiteral("EURUSD")));
     }
 
@@ -615,6 +591,55 @@ private slots:
                                         files);
         QCOMPARE(ran.errors, QString());
         QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
+
+#ifdef Q_OS_LINUX
+    // --set where the system fails around the write: a close that fails
+    // once the header is durable leaves the file written, and says so; a
+    // kernel file on a read-only /proc is refused as a kernel file, before
+    // it is opened for writing. That row runs with a host name and mounts
+    // of its own, so the machine's host name file is never the one opened.
+    void setMeetsTheSystem_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");  // after the file's name
+        QTest::newRow("close fails after the write")
+            << "close" << 0 << SavedWithNoteText(CloseFailedNote(SystemText(EIO)));
+        QTest::newRow("a kernel file, /proc read-only") << "proc" << 1 << "не записан: " + PseudoFileText();
+    }
+    void setMeetsTheSystem()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(440, 30);
+        QVERIFY(WriteFile(file, bytes));
+        QString script;
+        if (fault == QLatin1String("close")) {
+            if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+                QSKIP("strace cannot run or trace here");
+            script = QStringLiteral("exec strace -f -qq -o /dev/null -P \"$1\" -e trace=close"
+                                    " -e inject=close:error=EIO:when=1 \"$0\" --set Spred=5 \"$1\"");
+        } else {
+            const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
+                                                        " && mount -o remount,bind,ro /proc/sys");
+            const QStringList own{"--mount", "--uts", "--propagation", "private", "sh", "-c"};
+            if (QProcess::execute(QStringLiteral("unshare"), own + QStringList{readOnlyProc}) != 0)
+                QSKIP("cannot have mounts and a host name of its own here (unshare needs root)");
+            script = QStringLiteral("exec unshare %1 '%2 && exec \"$0\" \"$@\"' \"$0\" --set Spred=5 \"$1\"")
+                         .arg(own.join(QLatin1Char(' ')), readOnlyProc);
+            file = QStringLiteral("/proc/sys/kernel/hostname");
+        }
+        const Ran set = RunThroughShell(script, {file});
+        QCOMPARE(set.errors, QString());
+        QCOMPARE(set.output, file + QStringLiteral(": ") + outcome + '\n');
+        QCOMPARE(set.status, status);
+        if (fault == QLatin1String("close"))
+            QCOMPARE(ReadFile(file), SampleWith("Spred", Int32Bytes(5)) + bytes.mid(384));
     }
 #endif
 
