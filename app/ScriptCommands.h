@@ -12,13 +12,6 @@
 
 namespace korvane {
 
-// One `--set NAME=VALUE`, already checked: the shown field and the value its
-// control would hold.
-struct FieldSetting {
-    int field;  // index in kShownFields
-    FieldValue value;
-};
-
 struct ScriptCommand {
     enum Kind { Show, Set } kind = Show;
     bool json = false;    // --show --json
@@ -36,9 +29,5 @@ int RunShow(const ScriptCommand& command);
 // returns 0 when every file was written or already held the values (with
 // --dry-run: could be), 1 otherwise.
 int RunSet(const ScriptCommand& command);
-
-// The settings applied to one header by the window's collecting rules: a
-// value the file's own field already shows keeps that field's bytes.
-void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& header);
 
 }  // namespace korvane

@@ -3,7 +3,7 @@
 #include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
-#include "fields/HistoryCheck.h"
+#include "fields/HeaderChange.h"
 #include "fields/ScriptForm.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -42,38 +42,21 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // One file's line: the write, or with --dry-run the same steps up to the
 // write (the file opened for writing under its lock), told as the write
 // would be.
-QString SetFile(const QString& path, const ScriptCommand& command, bool& failed)
+QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bool& failed)
 {
-    HistoryHeader before;
-    const FileOutcome done = ApplyToFile(
-        path,
-        [&](HeaderBytes& bytes) {
-            before = DecodeHeader(bytes);
-            HistoryHeader header = before;
-            ApplySettings(command.settings, header);
-            bytes = EncodeHeader(header);
-        },
-        [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); },
-        command.dryRun ? Writing::Predict : Writing::Write);
+    const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write);
     failed = !Applied(done.kind);
-    if (command.dryRun && done.kind == FileOutcome::Written)
-        return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
+    if (dryRun && done.kind == FileOutcome::Written)
+        return QStringLiteral("будет записан") + ChangedFields(DecodeHeader(done.before), DecodeHeader(done.header));
     return OutcomeText(done);
 }
 
 }  // namespace
 
-void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& header)
-{
-    // Each value was collected once already, on a blank header: it cannot
-    // fail on another.
-    for (const FieldSetting& setting : settings)
-        CollectField(setting.value, setting.field, header, NumberForm::C);
-}
-
 int RunSet(const ScriptCommand& command)
 {
     int status = 0;
+    const HeaderChange change = ChangeOf(command.settings);
     const std::vector<qsizetype> first = FirstNamesOf(command.files);
     for (qsizetype i = 0; i < command.files.size(); ++i) {
         QString text;
@@ -81,7 +64,7 @@ int RunSet(const ScriptCommand& command)
             text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(command.files[earlier]));
         } else {
             bool failed = false;
-            text = SetFile(command.files[i], command, failed);
+            text = SetFile(command.files[i], change, command.dryRun, failed);
             if (failed)
                 status = 1;
         }

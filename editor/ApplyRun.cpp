@@ -1,7 +1,7 @@
 #include "editor/ApplyRun.h"
 
 #include "editor/UserInput.h"
-#include "fields/HistoryCheck.h"
+#include "fields/HeaderChange.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,7 +53,7 @@ private:
 std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& files, const HeaderBytes& values,
                                         const HeaderMask& mask, Progress& progress)
 {
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
+    const HeaderChange change{values, mask, {}};
     std::vector<FileOutcome> outcomes(std::size_t(files.size()), FileOutcome{FileOutcome::Cancelled, {}, {}});
     const InputBlocker blocker(window);
     // A thread of its own each time: it starts with the rights the calling
@@ -62,7 +62,7 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& file
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (progress.Cancelled())
                 break;
-            outcomes[std::size_t(i)] = ApplyToFile(files[i], values, mask, guard);
+            outcomes[std::size_t(i)] = ApplyToHistoryFile(files[i], change);
             progress.Done(int(i + 1));
         }
     }));

@@ -1,7 +1,6 @@
 #include "header/ApplyFiles.h"
 
 #include "header/FileSystem.h"
-#include "header/HeaderFile.h"
 #include "header/SaveRules.h"
 
 #include <QDir>
@@ -13,36 +12,11 @@
 
 namespace korvane {
 
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, Writing writing)
-{
-    return ApplyToFile(path, [&](HeaderBytes& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (mask[i])
-                bytes[i] = values[i];
-    }, guard, writing);
-}
-
 std::optional<FileFailure> NotToBeWritten(const QString& path)
 {
     if (const std::optional<FileIdentity> identity = fs::IdentityOf(path); identity && !identity->regular)
         return FileFailure{FileFailure::NotRegularFile, NotRegularFileText()};
     return std::nullopt;
-}
-
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, Writing writing)
-{
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return {FileOutcome::NotWritten, *refused};
-    HeaderBytes result{};
-    const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
-        change(bytes);
-        result = bytes;
-    }, guard, writing);
-    if (!updated.ok())
-        return {FileOutcome::NotWritten, updated.error()};
-    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
 }
 
 QString OutcomeText(const FileOutcome& outcome)

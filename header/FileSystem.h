@@ -90,8 +90,9 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing = Writing::Write);
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place);
+Result<Update, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                         Writing writing = Writing::Write);
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file. Learnt from its metadata only: nothing

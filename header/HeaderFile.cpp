@@ -141,15 +141,11 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// What a save into a file found: the bytes to write, or none to write.
-using Change = std::function<std::optional<FileFailure>(const QByteArray& found, QByteArray& toWrite)>;
-
-// The save into a file it found under the name, with every undo rule; or,
-// predicting, all of it up to the write.
-Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                      Writing writing = Writing::Write)
+// The file a save found under the name, locked for the write and its
+// header read: what the save knows about it before it writes.
+Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const SeenFile& expected)
 {
-    using R = Result<Update, FileFailure>;
+    using R = Result<SaveAttempt, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
@@ -164,20 +160,53 @@ Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& 
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({FileFailure::SystemError, ErrorText(error)});
-    QByteArray toWrite;
-    if (std::optional<FileFailure> refused = change(attempt.headBefore, toWrite))
-        return R::Failure(*refused);
-    if (toWrite.isEmpty())
-        return R::Success(Update::AlreadyHeld);
-    if (writing == Writing::Predict)
-        return R::Success(Update::Written);
+    return R::Success(attempt);
+}
 
-    if (const Error error = WriteDurably(file, toWrite, attempt))
+// Writes `bytes` at offset 0 of the locked file, durably and with every undo
+// rule, and closes it.
+Result<Update, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes)
+{
+    using R = Result<Update, FileFailure>;
+    if (const Error error = WriteDurably(file, bytes, attempt))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
     if (const Error error = file.close())
         return R::Failure({FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(error))});
     return R::Success(Update::Written);
 }
+
+// An update begun on a file: locked and its header read, the bytes to write
+// decided by the caller. A file that could be opened only for reading is
+// written only if nothing is to change: it already holds the change.
+class FileUpdate : public HeaderUpdate {
+public:
+    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable)
+        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable)
+    {
+        std::copy(m_attempt.headBefore.begin(), m_attempt.headBefore.end(), m_found.begin());
+    }
+
+    const HeaderBytes& found() const override { return m_found; }
+
+    Result<Update, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    {
+        using R = Result<Update, FileFailure>;
+        const HeaderBytes after = Overlaid(m_found, values, mask);
+        if (after == m_found)
+            return R::Success(Update::AlreadyHeld);
+        if (m_notWritable)
+            return R::Failure(FailureOf(m_notWritable));
+        if (writing == Writing::Predict)
+            return R::Success(Update::Written);
+        return Finish(*m_file, m_attempt, Bytes(after));
+    }
+
+private:
+    std::unique_ptr<File> m_file;
+    SaveAttempt m_attempt;
+    Error m_notWritable;
+    HeaderBytes m_found{};
+};
 
 // How making a new file ended: done, either way, or the name was taken
 // meanwhile and the save goes on as into an existing file.
@@ -250,10 +279,6 @@ Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
 
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
 {
-    const Change replace = [&](const QByteArray&, QByteArray& toWrite) -> std::optional<FileFailure> {
-        toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
     Error taken{Error::Exists};
     // A name that is taken between the tries is then written as an existing
     // file. A name that comes and goes again four times over is another
@@ -263,7 +288,10 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace);
+            auto found = LockForWrite(place, *file, expected);
+            if (!found)
+                return FileStatus::Failure(found.error());
+            const auto written = Finish(*file, found.value(), Bytes(bytes));
             return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
@@ -285,48 +313,42 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
-namespace {
-
-// Whether a file that cannot be opened for writing (read-only, on a
-// read-only mount, held by a program that shares it for reading only)
-// already holds what the change would write: then nothing is to be written
-// and nothing failed.
-bool AlreadyHolds(Place& place, const Change& change)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place)
 {
-    std::unique_ptr<File> file;
-    if (OpenWaiting(place, false, file) || LockRegularFile(place, *file, false).refused)
-        return false;
-    QByteArray found;
-    QByteArray toWrite;
-    return !file->read(found) && !change(found, toWrite) && toWrite.isEmpty();
-}
-
-}  // namespace
-
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing)
-{
-    using R = Result<Update, FileFailure>;
-    const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
-        if (found.size() < kSize)
-            return FileFailure{FileFailure::TooShort, TooShortText()};
-        HeaderBytes bytes{};
-        std::copy(found.begin(), found.end(), bytes.begin());
-        if (guard)
-            if (std::optional<QString> refused = guard(bytes))
-                return FileFailure{FileFailure::Refused, *refused};
-        change(bytes);
-        if (Bytes(bytes) != found)
-            toWrite = Bytes(bytes);
-        return std::nullopt;
+    using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
+    const auto begun = [](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
+        if (attempt.headBefore.size() < kSize)
+            return R::Failure({FileFailure::TooShort, TooShortText()});
+        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable));
     };
     std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file)) {
-        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
-            return R::Success(Update::AlreadyHeld);
-        return R::Failure(FailureOf(error));
+    const Error opened = OpenWaiting(place, true, file);
+    if (!opened) {
+        auto found = LockForWrite(place, *file, {});
+        if (!found)
+            return R::Failure(found.error());
+        return begun(std::move(file), std::move(found.value()), {});
     }
-    return WriteInto(place, *file, {}, update, writing);
+    // Read-only, on a read-only mount, or held by a program that shares it
+    // for reading only: it may hold the change already, and then nothing is
+    // to be written and nothing failed.
+    if (opened.kind == Error::Missing || opened.kind == Error::Dangling)
+        return R::Failure(FailureOf(opened));
+    std::unique_ptr<File> reading;
+    SaveAttempt attempt;
+    if (OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
+        || reading->read(attempt.headBefore) || attempt.headBefore.size() < kSize)
+        return R::Failure(FailureOf(opened));
+    return begun(std::move(reading), std::move(attempt), opened);
+}
+
+Result<Update, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                         Writing writing)
+{
+    auto begun = BeginUpdate(place);
+    if (!begun)
+        return Result<Update, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace fs
@@ -350,13 +372,21 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, Writing writing)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, writing);
+        return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
+    return fs::BeginUpdate(*place.value());
+}
+
+Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                             Writing writing)
+{
+    auto begun = BeginHeaderUpdate(path);
+    if (!begun)
+        return Result<Update, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace korvane

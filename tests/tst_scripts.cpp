@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "fields/FillCollect.h"
+#include "fields/HeaderChange.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
@@ -396,10 +397,12 @@ private slots:
         }
         QVERIFY2(command.script, qPrintable(command.errors));
         QCOMPARE(command.script->settings.size(), std::size_t(1));
-        HistoryHeader header = sample::EurUsdHour();
-        ApplySettings(command.script->settings, header);
+        const HeaderChange change = ChangeOf(command.script->settings);
         const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].layoutIndex];
-        QCOMPARE(Encoded(header).mid(field.offset, field.width), stored);
+        const HeaderBytes after = Overlaid(EncodeHeader(sample::EurUsdHour()), change.values, change.mask);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.data()) + field.offset, field.width), stored);
+        for (int i = 0; i < int(change.mask.size()); ++i)
+            QCOMPARE(change.mask[std::size_t(i)], i >= field.offset && i < field.offset + field.width);
     }
 
     // The named fields into files that differ in everything else: each keeps
