@@ -1,5 +1,7 @@
 #include "app/Console.h"
+#include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
+#include "app/SourceSettings.h"
 #include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
@@ -13,18 +15,6 @@ namespace korvane {
 
 namespace {
 
-// A field's value in a --dry-run line: texts quoted, since their spaces
-// count, and on one line as --show prints them.
-QString ValueText(const HistoryHeader& header, int field)
-{
-    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
-    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(OnOneLine(value.text))
-                                                               : value.text;
-    if (!value.entry.isEmpty())
-        text += QLatin1Char(' ') + value.entry;
-    return text;
-}
-
 // What --dry-run adds for a file that would be written: each field that
 // would change.
 QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
@@ -33,8 +23,8 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
     for (const int field : EditedFields(before, after)) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(before, field),
-                         ValueText(after, field));
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), FieldValueText(before, field),
+                         FieldValueText(after, field));
     }
     return text;
 }
@@ -42,9 +32,10 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // One file's line: the write, or with --dry-run the same steps up to the
 // write (the file opened for writing under its lock), told as the write
 // would be.
-QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bool& failed)
+QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bool& failed, bool& notHistory)
 {
     const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write);
+    notHistory = done.kind == FileOutcome::NotWritten && done.failure.kind == FileFailure::Refused;
     failed = !Applied(done.kind);
     if (dryRun && done.kind == FileOutcome::Written)
         return QStringLiteral("будет записан") + ChangedFields(DecodeHeader(done.before), DecodeHeader(done.header));
@@ -53,24 +44,57 @@ QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bo
 
 }  // namespace
 
-int RunSet(const ScriptCommand& command)
+int RunSet(const ScriptCommand& given)
 {
+    ScriptCommand command = given;
+    if (command.source) {
+        const auto taken = SettingsFromSource(*command.source,
+                                              command.fieldsGiven ? std::optional(command.rows) : std::nullopt,
+                                              ReadStandardInput);
+        if (!taken) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + taken.error() + QLatin1Char('\n'));
+            return 2;
+        }
+        command.settings = Overridden(taken.value(), command.settings);
+    }
+    const Result<Walk> walk = WalkNames(command.files, command.recursive);
+    if (!walk) {
+        Print(Stream::Errors, QStringLiteral("korvane: ") + walk.error() + QLatin1Char('\n'));
+        return 2;
+    }
+    const std::vector<WalkedFile>& files = walk.value().files;
+    QStringList paths;
+    for (const WalkedFile& file : files)
+        paths << file.path;
+    SkippedFiles skipped(walk.value());
     int status = 0;
     const HeaderChange change = ChangeOf(command.settings);
-    const std::vector<qsizetype> first = FirstNamesOf(command.files);
-    for (qsizetype i = 0; i < command.files.size(); ++i) {
+    const std::vector<qsizetype> first = FirstNamesOf(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Under -r a file found in a folder gets a line only when it was
+        // written or tried: repeats and files that are no history files are
+        // passed over, and the last line counts the latter.
+        const bool found = files[std::size_t(i)].folder >= 0;
         QString text;
         if (const qsizetype earlier = first[std::size_t(i)]; earlier != i) {
-            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(command.files[earlier]));
+            if (found)
+                continue;
+            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(paths[earlier]));
         } else {
             bool failed = false;
-            text = SetFile(command.files[i], change, command.dryRun, failed);
+            bool notHistory = false;
+            text = SetFile(paths[i], change, command.dryRun, failed, notHistory);
+            if (!failed || notHistory)
+                skipped.Found(files[std::size_t(i)], !notHistory);
+            if (notHistory && found)
+                continue;
             if (failed)
                 status = 1;
         }
-        Print(Stream::Output, NameOnOneLine(command.files[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
+        Print(Stream::Output, NameOnOneLine(paths[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
-    return status;
+    Print(Stream::Errors, skipped.Report(walk.value()));
+    return skipped.AnyFolderWithoutHistory() ? 1 : status;
 }
 
 }  // namespace korvane

@@ -24,11 +24,10 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings)
     return {EncodeHeader(header), FieldMask(fields), settings};
 }
 
-FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing)
+FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing,
+                               const SeenFile& expected)
 {
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return {FileOutcome::NotWritten, *refused};
-    auto begun = BeginHeaderUpdate(path);
+    auto begun = BeginHeaderUpdate(path, expected);
     if (!begun)
         return {FileOutcome::NotWritten, begun.error()};
     HeaderUpdate& update = *begun.value();
@@ -45,8 +44,9 @@ FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, 
     const auto written = update.write(change.values, mask, writing);
     if (!written)
         return {FileOutcome::NotWritten, written.error()};
-    return {written.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {},
-            Overlaid(update.found(), change.values, mask), update.found()};
+    const bool wrote = written.value().kind == Update::Written;
+    return {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, Overlaid(update.found(), change.values, mask),
+            written.value().note, update.found()};
 }
 
 }  // namespace korvane

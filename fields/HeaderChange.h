@@ -31,7 +31,9 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings);
 // one whose header the window could not show (NotHistoryHeader): checked on
 // the header read under the lock, right before the write. A folder, FIFO or
 // device is never opened for writing. Predicting, `header` is what the file
-// would hold.
-FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing = Writing::Write);
+// would hold. With `expected` known, a file that is no longer the one seen
+// is not written.
+FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing = Writing::Write,
+                               const SeenFile& expected = {});
 
 }  // namespace korvane

@@ -16,13 +16,9 @@ struct FileOutcome {
     enum Kind { Written, AlreadyHeld, NotWritten, Cancelled } kind = NotWritten;
     FileFailure failure;   // why NotWritten
     HeaderBytes header{};  // what the file holds now (predicting: would hold), when Written or AlreadyHeld
-    HeaderBytes before{};  // what it held before, then
+    QString note{};        // when Written: what failed once the header was durable
+    HeaderBytes before{};  // what it held before, when Written or AlreadyHeld
 };
-
-// Why the name is never to be opened for writing at all (a folder, FIFO or
-// device: the update refuses them too, but only once it has opened them),
-// or nothing.
-std::optional<FileFailure> NotToBeWritten(const QString& path);
 
 // Whether the file holds the change now: written, or held it already.
 bool Applied(FileOutcome::Kind kind);
@@ -38,6 +34,16 @@ bool SameFile(const QString& a, const QString& b);
 // file (a link, another spelling), its own for a first; names of no file by
 // the path they spell.
 std::vector<qsizetype> FirstNamesOf(const QStringList& names);
+
+// A file chosen for a change, with what stood under its name when the
+// change was confirmed, for the write to act on that file or on none.
+struct ChosenFile {
+    QString name;
+    SeenFile seen;
+};
+
+// The same names without repeats, each with the file found under it now.
+std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names);
 
 // The chosen names without repeats, in the order first chosen: two names of
 // the same file count once.

@@ -41,6 +41,7 @@ FileFailure FailureOf(const Error& error)
     case Error::Missing: return {FileFailure::Missing, ErrorText(error)};
     case Error::Busy: return {FileFailure::Busy, LockedText()};
     case Error::NotFile: return {FileFailure::NotRegularFile, NotRegularFileText()};
+    case Error::Pseudo: return {FileFailure::NotRegularFile, PseudoFileText()};
     case Error::Dangling: return {FileFailure::SystemError, DanglingLinkText()};
     default: return {FileFailure::SystemError, ErrorText(error)};
     }
@@ -141,8 +142,9 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// The file a save found under the name, locked for the write and its
-// header read: what the save knows about it before it writes.
+// The file a save found under the name, locked for the write, checked to be
+// the one expected, and its header read: what the save knows about it
+// before it writes.
 Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const SeenFile& expected)
 {
     using R = Result<SaveAttempt, FileFailure>;
@@ -152,8 +154,12 @@ Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const Se
     const Facts& facts = *locked.facts;
     if (expected.state == SeenFile::Absent)
         return R::Failure({FileFailure::NotAsConfirmed, AppearedAfterConfirmationText()});
+    // A file made since under the seen file's number: the file confirmed was
+    // removed, whoever took its number.
     if (expected.state == SeenFile::Present && facts.id != expected.id)
-        return R::Failure({FileFailure::NotAsConfirmed, ReplacedAfterConfirmationText()});
+        return R::Failure({FileFailure::NotAsConfirmed, facts.id.sameNumber(expected.id)
+                                                            ? RemovedAfterConfirmationText()
+                                                            : ReplacedAfterConfirmationText()});
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
@@ -165,14 +171,14 @@ Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const Se
 
 // Writes `bytes` at offset 0 of the locked file, durably and with every undo
 // rule, and closes it.
-Result<Update, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes)
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes)
 {
-    using R = Result<Update, FileFailure>;
+    using R = Result<Updated, FileFailure>;
     if (const Error error = WriteDurably(file, bytes, attempt))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
-    if (const Error error = file.close())
-        return R::Failure({FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(error))});
-    return R::Success(Update::Written);
+    // The header is durable already: a failing close changes nothing of it.
+    const Error closed = file.close();
+    return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
 }
 
 // An update begun on a file: locked and its header read, the bytes to write
@@ -188,16 +194,16 @@ public:
 
     const HeaderBytes& found() const override { return m_found; }
 
-    Result<Update, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
     {
-        using R = Result<Update, FileFailure>;
+        using R = Result<Updated, FileFailure>;
         const HeaderBytes after = Overlaid(m_found, values, mask);
         if (after == m_found)
-            return R::Success(Update::AlreadyHeld);
+            return R::Success({Update::AlreadyHeld, {}});
         if (m_notWritable)
             return R::Failure(FailureOf(m_notWritable));
         if (writing == Writing::Predict)
-            return R::Success(Update::Written);
+            return R::Success({Update::Written, {}});
         return Finish(*m_file, m_attempt, Bytes(after));
     }
 
@@ -216,15 +222,22 @@ struct Created {
     FileStatus status = FileStatus::Success({});
 };
 
+QString Joined(const QString& first, const QString& second)
+{
+    return first.isEmpty() ? second : second.isEmpty() ? first : first + QStringLiteral("; ") + second;
+}
+
 Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
 {
     const auto failedWith = [](FileFailure::Kind kind, const QString& text) {
         return Created{false, {}, FileStatus::Failure({kind, text})};
     };
+    // The failure, and the new file's name where removing it failed too.
     auto failed = [&](const QString& systemText) {
         const Error removed = file.discard();
         return failedWith(FileFailure::SystemError,
-                          removed ? SaveFailureText(systemText, RemoveFailedNote(ErrorText(removed))) : systemText);
+                          removed ? SaveFailureText(systemText, RemoveFailedNote(file.privateName(), ErrorText(removed)))
+                                  : systemText);
     };
     SaveAttempt attempt;
     if (const Error error = WriteDurably(file, Bytes(bytes), attempt))
@@ -234,17 +247,23 @@ Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
             return failed(ErrorText(error));
         if (const Error removed = file.discard())
             return failedWith(FileFailure::SystemError,
-                              SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))));
+                              SaveFailureText(ErrorText(error),
+                                              RemoveFailedNote(file.privateName(), ErrorText(removed))));
         return {true, error};
     }
-    // The folder is synced even when the close failed: the message then
-    // says the file is on the disk, and its entry must be too.
-    const Error closed = file.close();
+    // Named: the header is on the disk under the name. A private second
+    // name left beside it is told, never passed over as success.
+    QString note;
+    if (const Error error = file.removePrivateName())
+        note = StrayNameNote(file.privateName(), ErrorText(error));
+    // The folder is synced even when the close failed: the header is
+    // durable then, and its entry must be too.
+    if (const Error closed = file.close())
+        note = Joined(note, CloseFailedNote(ErrorText(closed)));
     if (const Error error = place.syncFolder())
-        return failedWith(FileFailure::WrittenThenFailed, CreatedButFolderUnsyncedText(ErrorText(error)));
-    if (closed)
-        return failedWith(FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(closed)));
-    return {};
+        return failedWith(FileFailure::WrittenThenFailed,
+                          SaveFailureText(CreatedButFolderUnsyncedText(ErrorText(error)), note));
+    return {false, {}, FileStatus::Success({note})};
 }
 
 }  // namespace
@@ -292,7 +311,7 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
             if (!found)
                 return FileStatus::Failure(found.error());
             const auto written = Finish(*file, found.value(), Bytes(bytes));
-            return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
+            return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
             return FileStatus::Failure(FailureOf(opened));
@@ -313,7 +332,7 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected)
 {
     using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
     const auto begun = [](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
@@ -324,30 +343,32 @@ Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place)
     std::unique_ptr<File> file;
     const Error opened = OpenWaiting(place, true, file);
     if (!opened) {
-        auto found = LockForWrite(place, *file, {});
+        auto found = LockForWrite(place, *file, expected);
         if (!found)
             return R::Failure(found.error());
         return begun(std::move(file), std::move(found.value()), {});
     }
+    if (opened.kind == Error::Missing && expected.state == SeenFile::Present)
+        return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
     // Read-only, on a read-only mount, or held by a program that shares it
     // for reading only: it may hold the change already, and then nothing is
     // to be written and nothing failed.
-    if (opened.kind == Error::Missing || opened.kind == Error::Dangling)
-        return R::Failure(FailureOf(opened));
+    const bool mayHold = opened.kind != Error::Missing && opened.kind != Error::Dangling
+                         && opened.kind != Error::NotFile && opened.kind != Error::Pseudo;
     std::unique_ptr<File> reading;
     SaveAttempt attempt;
-    if (OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
+    if (!mayHold || OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
         || reading->read(attempt.headBefore) || attempt.headBefore.size() < kSize)
         return R::Failure(FailureOf(opened));
     return begun(std::move(reading), std::move(attempt), opened);
 }
 
-Result<Update, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
-                                         Writing writing)
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing, const SeenFile& expected)
 {
-    auto begun = BeginUpdate(place);
+    auto begun = BeginUpdate(place, expected);
     if (!begun)
-        return Result<Update, FileFailure>::Failure(begun.error());
+        return Result<Updated, FileFailure>::Failure(begun.error());
     return begun.value()->write(values, mask, writing);
 }
 
@@ -372,20 +393,20 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
-    return fs::BeginUpdate(*place.value());
+    return fs::BeginUpdate(*place.value(), expected);
 }
 
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                                             Writing writing)
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing, const SeenFile& expected)
 {
-    auto begun = BeginHeaderUpdate(path);
+    auto begun = BeginHeaderUpdate(path, expected);
     if (!begun)
-        return Result<Update, FileFailure>::Failure(begun.error());
+        return Result<Updated, FileFailure>::Failure(begun.error());
     return begun.value()->write(values, mask, writing);
 }
 

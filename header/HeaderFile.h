@@ -22,8 +22,9 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 // and never truncating it, and reports success only once the bytes are on
 // the storage device. A failure undoes only this call's own work, and only
 // where no other program has changed the file meanwhile (SaveRules.h); the
-// description then says what is left. A failure after the header is durable
-// (closing the file, syncing the new file's folder) says that it is written.
+// description then says what is left. Once the header is durable, a failing
+// close makes a save with a note of it (FileStatus); a new file whose
+// folder entry could not be made durable is WrittenThenFailed, saying so.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
 FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
@@ -31,13 +32,16 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // Begins an update of bytes 0-383 of an existing regular file, never
 // creating one: the file opened for writing, or, where it cannot be, for
 // reading only (it may hold the change already), its header locked and
-// read. A file shorter than a header fails here.
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path);
+// read. A file shorter than a header fails here; a folder, FIFO, device or
+// kernel file is refused before it is opened for writing. With `expected`
+// known, a file that is no longer the one seen is refused, as a save's.
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path,
+                                                                     const SeenFile& expected = {});
 
 // An update with nothing to decide in between: the masked bytes of `values`
 // into the file, only where it does not hold them already. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                                             Writing writing = Writing::Write);
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing = Writing::Write, const SeenFile& expected = {});
 
 }  // namespace korvane

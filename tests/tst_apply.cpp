@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "editor/MainWindow.h"
 #include "editor/QtPrompts.h"
+#include "fields/FieldNames.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
@@ -18,9 +19,11 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -266,6 +269,9 @@ private slots:
         QCOMPARE(at("txtMPoint").value, QLocale().toString(0.0001));
         QCOMPARE(at("cmbMComissRange").label, QStringLiteral("За лот / За сделку"));
         QCOMPARE(at("cmbMComissRange").value, QStringLiteral("За лот"));
+        // The trading conditions a broker sets, as `--fields conditions` names them.
+        QVERIFY(at("txtMSpred").condition && at("cmbMComissRange").condition && at("txtMLeverage").condition);
+        QVERIFY(!at("txtMSymbol").condition && !at("txtMBars").condition && !at("txtMDigits").condition);
     }
 
     // Checked fields go into the files as the window holds them, edited or
@@ -482,6 +488,47 @@ private slots:
         QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
     }
 
+    // A chosen file replaced, or removed and made again, while the question
+    // is shown: not written, as Save would not write it; the others are.
+    void fileChangedDuringTheQuestion_data()
+    {
+        QTest::addColumn<bool>("remake");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+    }
+    void fileChangedDuringTheQuestion()
+    {
+        QFETCH(bool, remake);
+        QFETCH(QString, reason);
+        if (remake && RunsUnderWine())
+            QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
+        QTemporaryDir aside;
+        bool done = false;
+        m_prompts.duringConfirmation = [&] {
+            if (remake) {
+                done = RemadeUnderItsNumber(changed, theirs, aside.path());
+            } else {
+                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
+                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
+            }
+        };
+        apply({kept, changed});
+        if (!done)
+            QSKIP("this file system gives a file made again another number: the rename row covers it");
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 0, 1)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(kept, "записан"), Line(changed, "не записан: " + reason)}).join('\n'));
+        QCOMPARE(ReadFile(kept).first(384), Encoded(Edited(h)));
+        QCOMPARE(ReadFile(changed), theirs);
+    }
+
 #ifdef Q_OS_LINUX
     // The fault table's kind of row: a file the system will not let be
     // written between two good ones, through the window; no byte of it changes.
@@ -655,6 +702,8 @@ private slots:
         QTest::newRow("clear all") << QStringList{"none", "return"} << Checked(std::vector<int>{});
         QTest::newRow("clear all, check the edited")
             << QStringList{"none", "edited", "return"} << Checked({0, 2});
+        QTest::newRow("clear all, check the conditions")
+            << QStringList{"none", "conditions", "return"} << Checked({0, 2, 3});
         QTest::newRow("the edited added to those checked")
             << QStringList{"down", "space", "edited", "ok"} << Checked({0, 1, 2});
         QTest::newRow("Cancel") << QStringList{"none", "cancel"} << Checked();
@@ -667,8 +716,10 @@ private slots:
         QFETCH(Checked, checked);
         m_window->show();
         QtPrompts prompts(m_window.get());
-        const std::vector<FieldChoice> fields{
-            {"Спрэд", "35", true}, {"Символ", "«EURUSD»", false}, {"Тип комиссии", "Percent", true}};
+        const std::vector<FieldChoice> fields{{"Спрэд", "35", true, true},
+                                              {"Символ", "«EURUSD»", false, false},
+                                              {"Тип комиссии", "Percent", true, true},
+                                              {"Плечо", "100", false, true}};
         bool reached = false;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);
@@ -677,7 +728,7 @@ private slots:
             QCOMPARE(dialog->objectName(), QStringLiteral("dlgFields"));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Какие поля применить"));
             auto* list = dialog->findChild<QTreeWidget*>("lstFields");
-            QCOMPARE(list->topLevelItemCount(), 3);
+            QCOMPARE(list->topLevelItemCount(), 4);
             QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Символ"));
             QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("«EURUSD»"));
             QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -702,6 +753,8 @@ private slots:
                     dialog->findChild<QPushButton*>("btnUncheckAll")->click();
                 else if (step == QLatin1String("edited"))
                     dialog->findChild<QPushButton*>("btnCheckEdited")->click();
+                else if (step == QLatin1String("conditions"))
+                    dialog->findChild<QPushButton*>("btnCheckConditions")->click();
                 else if (step == QLatin1String("ok"))
                     buttons->button(QDialogButtonBox::Ok)->click();
                 else if (step == QLatin1String("cancel"))
@@ -713,28 +766,67 @@ private slots:
         QVERIFY(reached);
     }
 
-    // The command with the real dialogs as far as the file dialog: Return
-    // in the list goes on to it.
-    void realListThenFileDialog()
+    // A reference's trading conditions into a tester folder with the user's
+    // dialogs: «Отметить условия», Return, the files, Да. Each file takes the
+    // reference's conditions byte for byte and keeps its symbol, period,
+    // digits, bars and dates.
+    void referenceConditionsThroughTheRealDialogs()
     {
-        const QString own = openAndEdit();
+        HistoryHeader reference = sample::EurUsdHour();
+        reference.Spred = 18;
+        reference.Comiss = 0.1 + 0.2;
+        reference.ComissType = 1;
+        reference.SwapLong = -4.25;
+        reference.Leverage = 500;
+        sample::SetText(reference.MarginCurr, "USD");
+        const QString own = file(QStringLiteral("EURUSD60.hst"), reference, 44);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tester")));
+        HistoryHeader gbp = OwnHeader("GBPUSD", 240, 3, 0x11);
+        gbp.Digits = 5;
+        const HistoryHeader jpy = OwnHeader("USDJPY", 30, 3, 0x22);
+        const QString gbpFile = file(QStringLiteral("tester/GBPUSD240.hst"), gbp, 132, 2);
+        const QString jpyFile = file(QStringLiteral("tester/USDJPY30.hst"), jpy, 132, 3);
+
         MainWindow window;  // its own prompts, the user's dialogs
         window.show();
         window.OpenFile(own);
-        window.findChild<QLineEdit*>("txtMSpred")->setText(QStringLiteral("35"));
-        QString second;
-        WhenModal([&](QWidget* modal) {
-            auto* list = modal->findChild<QTreeWidget*>("lstFields");
-            QVERIFY(list);
-            QCOMPARE(list->topLevelItem(IndexOfControl("txtMSpred"))->checkState(0), Qt::Checked);
-            WhenModal([&](QWidget* next) {
-                second = next->windowTitle();
-                static_cast<QDialog*>(next)->reject();
+        QStringList seen;
+        WhenModal([&](QWidget* list) {
+            seen << list->windowTitle();
+            WhenModal([&](QWidget* files) {
+                auto* dialog = qobject_cast<QFileDialog*>(files);
+                QVERIFY(dialog);
+                seen << dialog->windowTitle();
+                WhenModal([&](QWidget* confirm) {
+                    auto* box = qobject_cast<QMessageBox*>(confirm);
+                    QVERIFY(box);
+                    seen << box->text();
+                    WhenModal([&](QWidget* summary) {
+                        seen << static_cast<QMessageBox*>(summary)->text();
+                        static_cast<QMessageBox*>(summary)->button(QMessageBox::Ok)->click();
+                    });
+                    box->button(QMessageBox::Yes)->click();
+                });
+                dialog->setDirectory(path(QStringLiteral("tester")));
+                if (QWidget* focused = dialog->focusWidget())
+                    focused->clearFocus();
+                dialog->selectFile(QStringLiteral("\"GBPUSD240.hst\" \"USDJPY30.hst\""));
+                static_cast<QDialog*>(dialog)->accept();
             });
-            QTest::keyClick(list, Qt::Key_Return);
+            list->findChild<QPushButton*>("btnCheckConditions")->click();
+            QTest::keyClick(list->findChild<QTreeWidget*>("lstFields"), Qt::Key_Return);
         });
         window.findChild<QAction*>("mnuFApply")->trigger();
-        QCOMPARE(second, kDialogTitle);
+        const int conditions = int(ConditionFields().size());
+        QCOMPARE(seen, (QStringList{QStringLiteral("Какие поля применить"), kDialogTitle, Question(conditions, 2),
+                                    Summary(2, 0, 0)}));
+        for (auto [name, h] : {std::pair(gbpFile, gbp), std::pair(jpyFile, jpy)}) {
+            for (const int field : ConditionFields()) {
+                const layout::Field& f = LayoutOf(kShownFields[std::size_t(field)]);
+                std::visit([&](auto member) { h.*member = reference.*member; }, f.member);
+            }
+            QCOMPARE(ReadFile(name).first(384), Encoded(h));
+        }
     }
 };
 
