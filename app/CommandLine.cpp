@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/StartUp.h"
 
 #include "fields/FieldNames.h"
@@ -134,6 +135,20 @@ QString FileArgument(const QString& given)
     const QString folder = QDir(file.path()).canonicalPath();
     return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
 #endif
+}
+
+// The files of --show and --set, patterns expanded. On Windows absolute, as
+// the window's file argument: each is told by the same path the apply's file
+// dialog gives for it (the drive letter as typed). Elsewhere as given, as
+// the shell expanded them.
+QStringList ScriptFiles(const QStringList& given)
+{
+    QStringList files = ExpandedFileNames(given);
+#ifdef Q_OS_WIN
+    for (QString& file : files)
+        file = FileArgument(file);
+#endif
+    return files;
 }
 
 // Our options that take a value: the word after one is that value,
@@ -316,7 +331,7 @@ CommandLine ParseCommandLine(const QStringList& given)
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
-        script.files = files;
+        script.files = ScriptFiles(files);
         if (parser.isSet(show)) {
             script.kind = ScriptCommand::Show;
             script.json = parser.isSet(json);

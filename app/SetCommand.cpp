@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/ScriptCommands.h"
 #include "app/TextForm.h"
 #include "fields/FieldDiff.h"
@@ -44,6 +45,10 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // would be.
 QString SetFile(const QString& path, const ScriptCommand& command, bool& failed)
 {
+    if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
+        failed = true;
+        return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
+    }
     HistoryHeader before;
     const FileOutcome done = ApplyToFile(
         path,

@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/ScriptCommands.h"
 #include "app/TextForm.h"
 #include "fields/ScriptForm.h"
@@ -145,7 +146,9 @@ int RunShow(const ScriptCommand& command)
     for (qsizetype i = 0; i < command.files.size(); ++i) {
         const QString file = QDir::toNativeSeparators(command.files[i]);
         const QString fileLine = NameOnOneLine(command.files[i]);
-        const auto read = ReadHeaderFile(command.files[i]);
+        const std::optional<QString> unmatched = UnmatchedPattern(command.files[i]);
+        const auto read = unmatched ? Result<HistoryHeader, FileFailure>::Failure({FileFailure::Missing, *unmatched})
+                                    : ReadHeaderFile(command.files[i]);
         QString shown;
         if (read) {
             if (command.json)
