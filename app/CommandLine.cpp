@@ -85,6 +85,21 @@ QString HelpLine(const QString& names, const QString& description)
     return lines;
 }
 
+// What a cmd or PowerShell user needs besides: cmd hands patterns over
+// unexpanded, and its own tools read a pipe in the console's code page.
+QString WindowsConsoleText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\nШаблоны * и ? в последней части имени файла раскрываются, как у dir:\n"
+                          "все подходящие файлы папки по порядку имён (скрытые и системные — нет).\n"
+                          "В канал и в файл (| more, > файл) текст идёт в UTF-8 без метки BOM:\n"
+                          "в cmd more, type и findstr покажут его после «chcp 65001», в Windows\n"
+                          "PowerShell 5.1 — после [Console]::OutputEncoding = [Text.Encoding]::UTF8.\n");
+#else
+    return {};
+#endif
+}
+
 QString HelpText()
 {
     return Usage()
@@ -103,7 +118,8 @@ QString HelpText()
                             "«2005-12-20 00:00:00», тексты как есть. Имена полей — без учёта регистра.\n"
                             "Код возврата: 0 — все файлы показаны, записаны или уже содержали эти\n"
                             "значения; 1 — хотя бы один файл не показан или не записан; 2 — ошибка\n"
-                            "в командной строке (тогда ни один файл не тронут).\n");
+                            "в командной строке (тогда ни один файл не тронут).\n")
+           + WindowsConsoleText();
 }
 
 // A command line answered without the window: its exit status and texts.

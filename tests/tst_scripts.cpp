@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
-#include "app/TextForm.h"
 #include "app/Console.h"
+#include "app/TextForm.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -936,6 +937,43 @@ private slots:
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
         const Ran missing = cmd({QStringLiteral("--show"), dir.filePath(QStringLiteral("missing.hst"))});
         QCOMPARE(missing.status, 1);
+    }
+
+    // Into a file (cmd's `>`) the texts go as UTF-8 with no byte-order mark,
+    // the JSON too, with CR LF line ends: Notepad, PowerShell 7 and jq read
+    // them as they are.
+    void redirectedOutputIsUtf8_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("--show") << QStringList{"--show"};
+        QTest::newRow("--show --json") << QStringList{"--show", "--json"};
+    }
+
+    void redirectedOutputIsUtf8()
+    {
+        QFETCH(QStringList, options);
+        QTemporaryDir dir;
+        const QString file = QDir::toNativeSeparators(dir.filePath(QStringLiteral("ЕВРО60.hst")));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        const QString out = QDir::toNativeSeparators(dir.filePath(QStringLiteral("out.txt")));
+        QProcess cmd;
+        cmd.setWorkingDirectory(QFileInfo(QStringLiteral(KORVANE_PROGRAM)).absolutePath());
+        cmd.setProgram(QStringLiteral("cmd.exe"));
+        cmd.setNativeArguments(QStringLiteral("/c korvane %1 \"%2\" > \"%3\"").arg(options.join(QLatin1Char(' ')), file, out));
+        cmd.start();
+        QVERIFY(cmd.waitForFinished(30000));
+        QCOMPARE(cmd.exitCode(), 0);
+        const QByteArray bytes = ReadFile(out);
+        QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), bytes.left(16).toHex().constData());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY(!utf8.hasError());
+        // The Cyrillic name as the text form's first line or JSON's "file" holds it.
+        const QString named = options.contains(QStringLiteral("--json"))
+                                  ? QStringLiteral("\"file\": \"%1\",\r\n").arg(QString(file).replace(QLatin1Char('\\'), QStringLiteral("\\\\")))
+                                  : file + QStringLiteral("\r\n");
+        QVERIFY2(text.contains(named), qPrintable(text));
+        QVERIFY(!QString(text).remove(QStringLiteral("\r\n")).contains(QLatin1Char('\n')));
     }
 #endif
 
