@@ -4,6 +4,7 @@
 #include "app/FilePatterns.h"
 #include "app/StartUp.h"
 
+#include "fields/FieldCatalogue.h"
 #include "fields/FieldNames.h"
 #include "fields/ScriptForm.h"
 #include "fields/ShownFields.h"
@@ -46,9 +47,29 @@ const OptionText kSet{{QStringLiteral("set")},
 const OptionText kDryRun{{QStringLiteral("dry-run")},
                          QStringLiteral("вместе с --set: показать, что изменится,\n"
                                         "ничего не записывая")};
+const OptionText kSetFrom{{QStringLiteral("set-from")},
+                          QStringLiteral("записать в каждый файл значения из ИСТОЧНИКА: файла\n"
+                                         "истории или его --show --json (поля — в --fields)\n"
+                                         "или набора JSON {\"Spred\": 20, ...}; «-» — набор\n"
+                                         "со стандартного ввода; --set поверх него"),
+                          QStringLiteral("ИСТОЧНИК")};
+const OptionText kFields{{QStringLiteral("fields")},
+                         QStringLiteral("с --set-from: какие поля взять; с --show: только эти\n"
+                                        "поля, строкой на файл; имена через запятую,\n"
+                                        "conditions — условия торговли"),
+                         QStringLiteral("ИМЯ,...")};
+const OptionText kDiff{{QStringLiteral("diff")},
+                       QStringLiteral("сравнить заголовки двух файлов: поле, которое\n"
+                                      "различается, строкой «Имя: A → B»")};
+const OptionText kListFields{{QStringLiteral("list-fields")},
+                             QStringLiteral("перечислить поля: имена, подписи, виды и значения")};
+const OptionText kRecursive{{QStringLiteral("r"), QStringLiteral("recursive")},
+                            QStringLiteral("проходить папки среди ФАЙЛОВ с подпапками;\n"
+                                           "файлы без заголовка истории пропускаются")};
 const QString kFiles = QStringLiteral("ФАЙЛ...");
 // Every option the parser knows, in the help's order.
-const OptionText* const kOptions[] = {&kShow, &kJson, &kSet, &kDryRun, &kHelp, &kVersion};
+const OptionText* const kOptions[] = {&kShow,      &kJson,       &kSet,       &kDryRun, &kSetFrom, &kFields,
+                                      &kRecursive, &kDiff, &kListFields, &kHelp,   &kVersion};
 
 QString Spelled(const QString& name)
 {
@@ -66,12 +87,19 @@ QStringList Spelled(const OptionText& option)
 QString Usage()
 {
     const QString set = Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName;
+    const QString fields = Spelled(kFields).constFirst() + QLatin1Char(' ') + kFields.valueName;
+    const QString recursive = Spelled(kRecursive).constFirst();
     return QStringLiteral("Использование: korvane [%1] [%2] [%3]\n"
-                          "               korvane %4 [%5] %6\n"
-                          "               korvane %7 [%7 ...] [%8] %6\n")
+                          "               korvane %4 [%5] [%6] [%7] %8\n"
+                          "               korvane %9 [%9 ...] [%10] [%7] %8\n"
+                          "               korvane %11 %12 [%6] [%9 ...] [%10] [%7] %8\n"
+                          "               korvane %13 [%5] %3 %3\n"
+                          "               korvane %14\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
-             kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), kFiles, set,
-             Spelled(kDryRun).constFirst());
+             kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), fields, recursive,
+             kFiles, set)
+        .arg(Spelled(kDryRun).constFirst(), Spelled(kSetFrom).constFirst(), kSetFrom.valueName,
+             Spelled(kDiff).constFirst(), Spelled(kListFields).constFirst());
 }
 
 QString HelpLine(const QString& names, const QString& description)
@@ -110,15 +138,23 @@ QString HelpText()
            + HelpLine(Spelled(kJson).constFirst(), kJson.description)
            + HelpLine(Spelled(kSet).constFirst() + QLatin1Char(' ') + kSet.valueName, kSet.description)
            + HelpLine(Spelled(kDryRun).constFirst(), kDryRun.description)
+           + HelpLine(Spelled(kSetFrom).constFirst() + QLatin1Char(' ') + kSetFrom.valueName, kSetFrom.description)
+           + HelpLine(Spelled(kFields).constFirst() + QLatin1Char(' ') + kFields.valueName, kFields.description)
+           + HelpLine(Spelled(kRecursive).join(QStringLiteral(", ")), kRecursive.description)
+           + HelpLine(Spelled(kDiff).constFirst() + QStringLiteral(" A B"), kDiff.description)
+           + HelpLine(Spelled(kListFields).constFirst(), kListFields.description)
            + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
            + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description)
            + QStringLiteral("\nЗначения для --set пишутся так, как их печатает --show, в любой локали:\n"
                             "числа с точкой (0.25, 1e-05, inf, nan), лоты в лотах (0.1), списки номером\n"
                             "или текстом пункта (60 или H1), даты 2005-12-20T00:00:00 или\n"
-                            "«2005-12-20 00:00:00», тексты как есть. Имена полей — без учёта регистра.\n"
+                            "«2005-12-20 00:00:00», тексты как есть. Поле называется именем в записи\n"
+                            "(Spred), английским именем (Spread) или подписью в окне («Спрэд»), без\n"
+                            "учёта регистра; все имена перечисляет --list-fields.\n"
                             "Код возврата: 0 — все файлы показаны, записаны или уже содержали эти\n"
                             "значения; 1 — хотя бы один файл не показан или не записан; 2 — ошибка\n"
-                            "в командной строке (тогда ни один файл не тронут).\n")
+                            "в командной строке или в ИСТОЧНИКЕ (тогда ни один файл не тронут).\n"
+                            "--diff: 0 — заголовки совпадают, 1 — различаются, 2 — файл не прочитан.\n")
            + WindowsConsoleText();
 }
 
@@ -274,7 +310,7 @@ QString ValueMisuse(const QStringList& arguments)
                 return QStringLiteral("параметр «%1» пишется без значения").arg(name);
     }
     for (const OptionText* option : kOptions)
-        if (!words.empty() && Spelled(*option).contains(arguments[words.back()]))
+        if (!option->valueName.isEmpty() && !words.empty() && Spelled(*option).contains(arguments[words.back()]))
             return QStringLiteral("после «%1» нужно %2").arg(arguments[words.back()], option->valueName);
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }
@@ -321,6 +357,11 @@ CommandLine ParseCommandLine(const QStringList& given)
     const QCommandLineOption json = option(kJson);
     const QCommandLineOption set = option(kSet);
     const QCommandLineOption dryRun = option(kDryRun);
+    const QCommandLineOption setFrom = option(kSetFrom);
+    const QCommandLineOption fields = option(kFields);
+    const QCommandLineOption diff = option(kDiff);
+    const QCommandLineOption listFields = option(kListFields);
+    const QCommandLineOption recursive = option(kRecursive);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
@@ -333,23 +374,60 @@ CommandLine ParseCommandLine(const QStringList& given)
         return Answered(0, QStringLiteral("Korvane, версия " KORVANE_VERSION "\n"), {});
 
     const QStringList files = parser.positionalArguments();
-    if (parser.isSet(show) && parser.isSet(set))
-        return Misused(QStringLiteral("--show и --set вместе не указываются"));
-    if (parser.isSet(json) && !parser.isSet(show))
-        return Misused(QStringLiteral("--json указывается только вместе с --show"));
-    if (parser.isSet(dryRun) && !parser.isSet(set))
-        return Misused(QStringLiteral("--dry-run указывается только вместе с --set"));
-    if (parser.isSet(show) || parser.isSet(set)) {
+    // The commands, each with the options that go with it.
+    const bool setting = parser.isSet(set) || parser.isSet(setFrom);
+    QStringList commands;
+    if (parser.isSet(show))
+        commands << QStringLiteral("--show");
+    if (setting)
+        commands << (parser.isSet(setFrom) ? QStringLiteral("--set-from") : QStringLiteral("--set"));
+    if (parser.isSet(diff))
+        commands << QStringLiteral("--diff");
+    if (parser.isSet(listFields))
+        commands << QStringLiteral("--list-fields");
+    if (commands.size() > 1)
+        return Misused(QStringLiteral("%1 и %2 вместе не указываются").arg(commands[0], commands[1]));
+    if (parser.isSet(json) && !parser.isSet(show) && !parser.isSet(diff))
+        return Misused(QStringLiteral("--json указывается только вместе с --show или --diff"));
+    if (parser.isSet(dryRun) && !setting)
+        return Misused(QStringLiteral("--dry-run указывается только вместе с --set или --set-from"));
+    if (parser.isSet(fields) && !parser.isSet(show) && !parser.isSet(setFrom))
+        return Misused(QStringLiteral("--fields указывается только вместе с --show или --set-from"));
+    if (parser.isSet(recursive) && !parser.isSet(show) && !setting)
+        return Misused(QStringLiteral("-r указывается только вместе с --show, --set или --set-from"));
+    for (const QCommandLineOption* once : {&setFrom, &fields})
+        if (parser.values(*once).size() > 1)
+            return Misused(QStringLiteral("--%1 указывается один раз").arg(once->names().constFirst()));
+
+    if (parser.isSet(listFields)) {
+        if (!files.isEmpty())
+            return Misused(QStringLiteral("--list-fields указывается без файлов"));
+        return Answered(0, FieldCatalogue(), {});
+    }
+    if (!commands.isEmpty()) {
         if (!split.qtOptions.isEmpty())
             return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
-                               .arg(split.qtOptions.constFirst(), parser.isSet(show) ? QStringLiteral("--show")
-                                                                                     : QStringLiteral("--set")));
+                               .arg(split.qtOptions.constFirst(), commands.constFirst()));
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
         script.files = ScriptFiles(files);
+        script.recursive = parser.isSet(recursive);
+        if (parser.isSet(fields)) {
+            const OpaqueFields opaque = parser.isSet(show) ? OpaqueFields::Allowed : OpaqueFields::Refused;
+            const auto rows = ReadFieldList(parser.value(fields), opaque);
+            if (!rows)
+                return Misused(rows.error());
+            script.rows = rows.value();
+            script.fieldsGiven = true;
+        }
         if (parser.isSet(show)) {
             script.kind = ScriptCommand::Show;
+            script.json = parser.isSet(json);
+        } else if (parser.isSet(diff)) {
+            if (files.size() != 2)
+                return Misused(QStringLiteral("--diff сравнивает два файла, а указано %1").arg(files.size()));
+            script.kind = ScriptCommand::Diff;
             script.json = parser.isSet(json);
         } else {
             const auto settings = ReadSettings(parser.values(set));
@@ -358,6 +436,8 @@ CommandLine ParseCommandLine(const QStringList& given)
             script.kind = ScriptCommand::Set;
             script.settings = settings.value();
             script.dryRun = parser.isSet(dryRun);
+            if (parser.isSet(setFrom))
+                script.source = parser.value(setFrom);
         }
         CommandLine command = Answered(0, {}, {});
         command.script = std::move(script);
@@ -387,7 +467,12 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
     int count = 1;
     char* names[] = {programName, nullptr};
     QCoreApplication app(count, names);
-    return command.script->kind == ScriptCommand::Show ? RunShow(*command.script) : RunSet(*command.script);
+    switch (command.script->kind) {
+    case ScriptCommand::Show: return RunShow(*command.script);
+    case ScriptCommand::Set: return RunSet(*command.script);
+    case ScriptCommand::Diff: return RunDiff(*command.script);
+    }
+    return 2;
 }
 
 int RunProgram(int argc, char* argv[], WindowStarter startWindow)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // `korvane --show` and `korvane --set`: headers read and written from a
@@ -20,12 +21,15 @@ struct FieldSetting {
 };
 
 struct ScriptCommand {
-    enum Kind { Show, Set } kind = Show;
+    enum Kind { Show, Set, Diff } kind = Show;
     bool json = false;    // --show --json
     std::vector<int> rows;  // --show --fields: rows of layout::kFields; empty: every field
     bool dryRun = false;  // --set --dry-run
-    std::vector<FieldSetting> settings;
+    std::vector<FieldSetting> settings;  // --set; with --set-from, over the source's values
+    std::optional<QString> source;       // --set-from
+    bool fieldsGiven = false;            // --fields, its rows in `rows`
     QStringList files;    // as given
+    bool recursive = false;  // -r: folders among the files are walked
 };
 
 // Prints each file's header, in the order given, as each is read; returns 0
@@ -36,6 +40,11 @@ int RunShow(const ScriptCommand& command);
 // returns 0 when every file was written or already held the values (with
 // --dry-run: could be), 1 otherwise.
 int RunSet(const ScriptCommand& command);
+
+// Compares the headers of the two files given and prints each field whose
+// bytes differ; returns 0 when none does, 1 when some do, 2 when a file
+// cannot be read.
+int RunDiff(const ScriptCommand& command);
 
 // The settings applied to one header by the window's collecting rules: a
 // value the file's own field already shows keeps that field's bytes.

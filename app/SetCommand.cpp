@@ -1,6 +1,8 @@
 #include "app/Console.h"
 #include "app/FilePatterns.h"
+#include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
+#include "app/SourceSettings.h"
 #include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
@@ -14,18 +16,6 @@ namespace korvane {
 
 namespace {
 
-// A field's value in a --dry-run line: texts quoted, since their spaces
-// count, and on one line as --show prints them.
-QString ValueText(const HistoryHeader& header, int field)
-{
-    const ScriptValue value = ScriptValueOf(header, field, ScriptText::Line);
-    QString text = kShownFields[field].kind == ValueKind::Text ? QStringLiteral("«%1»").arg(OnOneLine(value.text))
-                                                               : value.text;
-    if (!value.entry.isEmpty())
-        text += QLatin1Char(' ') + value.entry;
-    return text;
-}
-
 // What --dry-run adds for a file that would be written: each field that
 // would change.
 QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
@@ -34,8 +24,8 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
     for (const int field : EditedFields(before, after)) {
         const std::string_view name = LayoutOf(kShownFields[field]).name;
         text += QStringLiteral("\n  %1: %2 → %3")
-                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), ValueText(before, field),
-                         ValueText(after, field));
+                    .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), FieldValueText(before, field),
+                         FieldValueText(after, field));
     }
     return text;
 }
@@ -43,8 +33,9 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // One file's line: the write, or with --dry-run the same steps up to the
 // write (the file opened for writing under its lock), told as the write
 // would be.
-QString SetFile(const QString& path, const ScriptCommand& command, bool& failed)
+QString SetFile(const QString& path, const ScriptCommand& command, bool& failed, bool& notHistory)
 {
+    notHistory = false;
     if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
         failed = true;
         return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
@@ -58,9 +49,13 @@ QString SetFile(const QString& path, const ScriptCommand& command, bool& failed)
             ApplySettings(command.settings, header);
             bytes = EncodeHeader(header);
         },
-        [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); },
+        [&](const HeaderBytes& bytes) {
+            std::optional<QString> refused = NotHistoryHeader(bytes);
+            notHistory = refused.has_value();
+            return refused;
+        },
         command.dryRun ? Writing::Predict : Writing::Write);
-    failed = done.kind != FileOutcome::Written && done.kind != FileOutcome::AlreadyHeld;
+    failed = !Applied(done.kind);
     if (command.dryRun && done.kind == FileOutcome::Written)
         return QStringLiteral("будет записан") + ChangedFields(before, DecodeHeader(done.header));
     return OutcomeText(done);
@@ -76,23 +71,56 @@ void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& hea
         CollectField(setting.value, setting.field, header, NumberForm::C);
 }
 
-int RunSet(const ScriptCommand& command)
+int RunSet(const ScriptCommand& given)
 {
+    ScriptCommand command = given;
+    if (command.source) {
+        const auto taken = SettingsFromSource(*command.source,
+                                              command.fieldsGiven ? std::optional(command.rows) : std::nullopt,
+                                              ReadStandardInput);
+        if (!taken) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + taken.error() + QLatin1Char('\n'));
+            return 2;
+        }
+        command.settings = Overridden(taken.value(), command.settings);
+    }
+    const Result<Walk> walk = WalkNames(command.files, command.recursive);
+    if (!walk) {
+        Print(Stream::Errors, QStringLiteral("korvane: ") + walk.error() + QLatin1Char('\n'));
+        return 2;
+    }
+    const std::vector<WalkedFile>& files = walk.value().files;
+    QStringList paths;
+    for (const WalkedFile& file : files)
+        paths << file.path;
+    SkippedFiles skipped(walk.value());
     int status = 0;
-    const std::vector<qsizetype> first = FirstNamesOf(command.files);
-    for (qsizetype i = 0; i < command.files.size(); ++i) {
+    const std::vector<qsizetype> first = FirstNamesOf(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Under -r a file found in a folder gets a line only when it was
+        // written or tried: repeats and files that are no history files are
+        // passed over, and the last line counts the latter.
+        const bool found = files[std::size_t(i)].folder >= 0;
         QString text;
         if (const qsizetype earlier = first[std::size_t(i)]; earlier != i) {
-            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(command.files[earlier]));
+            if (found)
+                continue;
+            text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(paths[earlier]));
         } else {
             bool failed = false;
-            text = SetFile(command.files[i], command, failed);
+            bool notHistory = false;
+            text = SetFile(paths[i], command, failed, notHistory);
+            if (!failed || notHistory)
+                skipped.Found(files[std::size_t(i)], !notHistory);
+            if (notHistory && found)
+                continue;
             if (failed)
                 status = 1;
         }
-        Print(Stream::Output, NameOnOneLine(command.files[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
+        Print(Stream::Output, NameOnOneLine(paths[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
-    return status;
+    Print(Stream::Errors, skipped.Report(walk.value()));
+    return skipped.AnyFolderWithoutHistory() ? 1 : status;
 }
 
 }  // namespace korvane

@@ -1,7 +1,9 @@
 #include "app/Console.h"
 #include "app/FilePatterns.h"
+#include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
 #include "app/TextForm.h"
+#include "fields/HistoryCheck.h"
 #include "fields/ScriptForm.h"
 #include "header/HeaderFile.h"
 #include "header/HeaderLayout.h"
@@ -33,27 +35,6 @@ std::vector<int> PrintedRows()
     return rows;
 }
 const std::vector<int> kPrintedRows = PrintedRows();
-
-QString JsonString(const QString& text)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"': quoted += QStringLiteral("\\\""); break;
-        case u'\\': quoted += QStringLiteral("\\\\"); break;
-        case u'\n': quoted += QStringLiteral("\\n"); break;
-        case u'\r': quoted += QStringLiteral("\\r"); break;
-        case u'\t': quoted += QStringLiteral("\\t"); break;
-        default:
-            // A lone surrogate, a name's byte that was not UTF-8, as its escape.
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate())
-                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                quoted += c;
-        }
-    }
-    return quoted + QLatin1Char('"');
-}
 
 // Wide enough for the longest field name, MarginTrebHej.
 constexpr int kNameColumn = 15;
@@ -138,19 +119,31 @@ QString JsonError(const QString& file, const QString& error)
 
 int RunShow(const ScriptCommand& command)
 {
+    const Result<Walk> walk = WalkNames(command.files, command.recursive);
+    if (!walk) {
+        Print(Stream::Errors, QStringLiteral("korvane: ") + walk.error() + QLatin1Char('\n'));
+        return 2;
+    }
+    SkippedFiles skipped(walk.value());
     int status = 0;
     bool printed = false;
     const std::vector<int>& rows = command.rows.empty() ? kPrintedRows : command.rows;
     if (command.json)
         Print(Stream::Output, QStringLiteral("["));
-    for (qsizetype i = 0; i < command.files.size(); ++i) {
-        const QString file = QDir::toNativeSeparators(command.files[i]);
-        const QString fileLine = NameOnOneLine(command.files[i]);
-        const std::optional<QString> unmatched = UnmatchedPattern(command.files[i]);
+    for (const WalkedFile& walked : walk.value().files) {
+        const QString file = QDir::toNativeSeparators(walked.path);
+        const QString fileLine = NameOnOneLine(walked.path);
+        const std::optional<QString> unmatched = UnmatchedPattern(walked.path);
         const auto read = unmatched ? Result<HistoryHeader, FileFailure>::Failure({FileFailure::Missing, *unmatched})
-                                    : ReadHeaderFile(command.files[i]);
+                                    : ReadHeaderFile(walked.path);
         QString shown;
         if (read) {
+            // A file found in a folder shows only if it is a history file;
+            // a file named shows whatever its header holds, with notes.
+            const bool history = walked.folder < 0 || !NotHistoryHeader(read.value());
+            skipped.Found(walked, history);
+            if (!history)
+                continue;
             if (command.json)
                 shown = JsonObject(file, read.value(), rows);
             else if (!command.rows.empty())
@@ -175,7 +168,8 @@ int RunShow(const ScriptCommand& command)
     }
     if (command.json)
         Print(Stream::Output, QStringLiteral("\n]\n"));
-    return status;
+    Print(Stream::Errors, skipped.Report(walk.value()));
+    return skipped.AnyFolderWithoutHistory() ? 1 : status;
 }
 
 }  // namespace korvane

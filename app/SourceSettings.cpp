@@ -1,5 +1,7 @@
 #include "app/SourceSettings.h"
 
+#include "app/TextForm.h"
+
 #include "fields/Conversions.h"
 #include "fields/FieldNames.h"
 #include "fields/FillCollect.h"
@@ -13,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvane {
@@ -51,10 +54,14 @@ QString ParseErrorText(QJsonParseError::ParseError error)
     return {};
 }
 
-// Line and column, from 1, of a byte offset into UTF-8 text.
+// Line and column, from 1, of the character a parse error names: Qt's
+// offset is just past it. At a line's end, the next line's start.
 QString Position(const QByteArray& bytes, int offset)
 {
-    const QByteArray before = bytes.left(offset);
+    qsizetype at = std::max(offset - 1, 0);
+    if (at < bytes.size() && bytes[at] == '\n')
+        ++at;
+    const QByteArray before = bytes.left(at);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     return QStringLiteral("строка %1, столбец %2")
         .arg(before.count('\n') + 1)
@@ -114,9 +121,9 @@ Result<QString> ValueText(int field, const QJsonValue& value)
         return Result<QString>::Success(value.toString());
     if (value.isDouble() && !textual)
         return Result<QString>::Success(PlainRealText(value.toDouble()));
-    const QString wanted = textual ? QStringLiteral("текст в кавычках") : QStringLiteral("число или текст");
+    const QString wanted = textual ? QStringLiteral("нужен текст в кавычках") : QStringLiteral("нужно число или текст");
     return Result<QString>::Failure(
-        QStringLiteral("у поля «%1» значение %2, а нужен %3").arg(RecordName(field), Describe(value), wanted));
+        QStringLiteral("у поля «%1» значение %2, а %3").arg(RecordName(field), Describe(value), wanted));
 }
 
 // A preset: each member names a field, once.
@@ -228,11 +235,11 @@ Source Read(const QString& source, const std::function<QByteArray()>& standardIn
 
 }  // namespace
 
-Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<QString>& fields,
+Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<std::vector<int>>& rows,
                                                      const std::function<QByteArray()>& standardInput)
 {
     const QString shownName = source == QStringLiteral("-") ? QStringLiteral("стандартный ввод")
-                                                            : QDir::toNativeSeparators(source);
+                                                            : NameOnOneLine(source);
     const auto failure = [&](const QString& what) { return R::Failure(shownName + QStringLiteral(": ") + what); };
     const Source read = Read(source, standardInput);
     if (!read.offers)
@@ -240,16 +247,13 @@ Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, cons
     const std::vector<Offered>& offered = read.offers.value();
 
     std::vector<const Offered*> taken;
-    if (fields) {
-        const auto rows = ReadFieldList(*fields, OpaqueFields::Refused);
-        if (!rows)
-            return R::Failure(rows.error());
-        for (const int row : rows.value()) {
+    if (rows) {
+        for (const int row : *rows) {
             const int field = kShownIndexOfRow[std::size_t(row)];
             const auto found = std::find_if(offered.begin(), offered.end(),
                                             [&](const Offered& o) { return o.field == field; });
             if (found == offered.end())
-                return failure(QStringLiteral("нет поля «%1»").arg(RecordName(field)));
+                return failure(QStringLiteral("в нём нет поля «%1»").arg(RecordName(field)));
             taken.push_back(&*found);
         }
     } else if (read.preset) {

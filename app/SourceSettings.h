@@ -15,11 +15,12 @@
 namespace korvane {
 
 // The settings SOURCE gives: from a history file or its --show --json, the
-// fields `fields` names (required); from a preset (a JSON object of name →
-// value) exactly its fields, or those of them `fields` names. "-" reads a
+// fields `rows` names (rows of layout::kFields of shown fields; required);
+// from a preset (a JSON object of name → value) exactly its fields, or
+// those of them `rows` names. "-" reads a
 // JSON text from `standardInput`. Every value passes --set's checks; the
 // failure names the source and what is wrong.
-Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<QString>& fields,
+Result<std::vector<FieldSetting>> SettingsFromSource(const QString& source, const std::optional<std::vector<int>>& rows,
                                                      const std::function<QByteArray()>& standardInput);
 
 // The source's settings with each of `overriding` (--set) in place of the

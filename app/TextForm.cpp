@@ -1,5 +1,7 @@
 #include "app/TextForm.h"
 
+#include "fields/ScriptForm.h"
+
 #include <QDir>
 
 namespace korvane {
@@ -40,6 +42,17 @@ QString NameOnOneLine(const QString& path)
 #else
     return Escaped(path, true);
 #endif
+}
+
+QString FieldValueText(const HistoryHeader& header, int shownIndex)
+{
+    const ScriptValue value = ScriptValueOf(header, shownIndex, ScriptText::Line);
+    QString text = kShownFields[shownIndex].kind == ValueKind::Text
+                       ? QStringLiteral("«%1»").arg(OnOneLine(value.text))
+                       : value.text;
+    if (!value.entry.isEmpty())
+        text += QLatin1Char(' ') + value.entry;
+    return text;
 }
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "header/HistoryHeader.h"
+
 #include <QString>
 
 // How the text form of --show and --set writes texts and file names: one
@@ -17,5 +19,10 @@ QString OnOneLine(const QString& text);
 // A file's name as the text form prints it: the platform's separators
 // (on Windows the backslash is one, never escaped), then OnOneLine's escapes.
 QString NameOnOneLine(const QString& path);
+
+// A field's value on a line of its own (--set --dry-run, --diff): texts
+// quoted, since their spaces count, and on one line; a list's entry after
+// its number.
+QString FieldValueText(const HistoryHeader& header, int shownIndex);
 
 }  // namespace korvane

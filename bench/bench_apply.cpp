@@ -145,7 +145,7 @@ void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
     for (auto _ : state) {
         change.next();
         sinceTick.start();
-        const QStringList distinct = DistinctFiles(files.names);
+        const std::vector<ChosenFile> distinct = DistinctChosenFiles(files.names);
         for (const FileOutcome& outcome : ApplyOffThread(nullptr, distinct, change.values, change.mask, progress))
             if (outcome.kind != FileOutcome::Written)
                 return state.SkipWithError("a file was not written");

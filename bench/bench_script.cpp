@@ -1,4 +1,5 @@
 #include "Rounds.h"
+#include "Spawn.h"
 #include "header/HeaderCodec.h"
 #include "tests/support/SampleHeader.h"
 
@@ -13,11 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 // `korvane --set Spred=N` on 1,000 files as a whole process, to set beside
 // BM_RawApplyLoop (the same system calls per file, in-process, on files of
@@ -59,33 +56,6 @@ const FileSet& FilesOf(bool inMemory)
     return onDisk;
 }
 
-// Starts `arguments`, its standard output into `out` (a pipe's end, or -1
-// for /dev/null), and returns its process id.
-pid_t Start(const std::vector<std::string>& arguments, int out)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int Wait(pid_t pid)
-{
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void BM_SetCommand(benchmark::State& state, bool inMemory)
 {
     const FileSet& files = FilesOf(inMemory);
@@ -94,7 +64,7 @@ void BM_SetCommand(benchmark::State& state, bool inMemory)
         // A new value every round, so that every file needs writing.
         std::vector<std::string> arguments{KORVANE_PROGRAM, "--set", "Spred=" + std::to_string(100 + round++ % 2)};
         arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
-        if (Wait(Start(arguments, -1)) != 0)
+        if (spawn::Wait(spawn::Start(arguments, -1)) != 0)
             return state.SkipWithError("korvane --set failed");
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
@@ -111,7 +81,7 @@ void BM_FirstOutput(benchmark::State& state, bool show)
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             return state.SkipWithError("pipe failed");
         const double started = NowMs();
-        const pid_t pid = Start(arguments, pipe[1]);
+        const pid_t pid = spawn::Start(arguments, pipe[1]);
         ::close(pipe[1]);
         char buffer[4096];
         ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
@@ -119,7 +89,7 @@ void BM_FirstOutput(benchmark::State& state, bool show)
         while (got > 0)
             got = ::read(pipe[0], buffer, sizeof buffer);
         ::close(pipe[0]);
-        if (Wait(pid) != 0)
+        if (spawn::Wait(pid) != 0)
             return state.SkipWithError("the program failed");
         state.SetIterationTime((firstOutput - started) / 1e3);
     }

@@ -2,6 +2,7 @@
 
 #include "editor/ApplyRun.h"
 #include "fields/FieldDiff.h"
+#include "fields/FieldNames.h"
 #include "fields/FillCollect.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -29,22 +30,23 @@ QString Question(int fields, int files)
 }
 
 // Each field to apply with its value, then each file.
-QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected, const QStringList& files)
+QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected,
+                        const std::vector<ChosenFile>& files)
 {
     QStringList lines;
     for (const int index : fields)
         lines << FieldName(kShownFields[index]) + QStringLiteral(": ") + DisplayText(collected, index);
     lines << QString();
-    for (const QString& file : files)
-        lines << Native(file);
+    for (const ChosenFile& file : files)
+        lines << Native(file.name);
     return lines.join(QLatin1Char('\n'));
 }
 
-QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>& outcomes)
+QString SummaryDetails(const std::vector<ChosenFile>& files, const std::vector<FileOutcome>& outcomes)
 {
     QStringList lines;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        lines << Native(files[i]) + QStringLiteral(": ") + OutcomeText(outcomes[std::size_t(i)]);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        lines << Native(files[i].name) + QStringLiteral(": ") + OutcomeText(outcomes[i]);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -54,10 +56,13 @@ std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const Hist
                                                     const HistoryHeader& collected)
 {
     const std::vector<int> edited = EditedFields(header, collected);
+    const std::vector<int> conditions = ConditionFields();
+    const auto among = [](const std::vector<int>& fields, int i) {
+        return std::find(fields.begin(), fields.end(), i) != fields.end();
+    };
     std::vector<FieldChoice> fields;
     for (int i = 0; i < kShownFieldCount; ++i)
-        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i),
-                          std::find(edited.begin(), edited.end(), i) != edited.end()});
+        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i), among(edited, i), among(conditions, i)});
     std::optional<std::vector<int>> checked = prompts.ChooseFields(fields);
     if (checked) {
         std::sort(checked->begin(), checked->end());
@@ -84,11 +89,12 @@ QString Headline(const std::vector<FileOutcome>& outcomes)
         .arg(count(FileOutcome::NotWritten));
 }
 
+// Every file written or holding the values, none with a note of what
+// failed after its write.
 bool AllApplied(const std::vector<FileOutcome>& outcomes)
 {
-    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) {
-        return o.kind == FileOutcome::Written || o.kind == FileOutcome::AlreadyHeld;
-    });
+    return std::all_of(outcomes.begin(), outcomes.end(),
+                       [](const FileOutcome& o) { return Applied(o.kind) && o.note.isEmpty(); });
 }
 
 }  // namespace
@@ -116,7 +122,9 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
     if (chosen.isEmpty())
         return {};
 
-    const QStringList files = DistinctFiles(chosen);
+    // Each file as it is when the question is asked: the write then acts on
+    // that file, or on none.
+    const std::vector<ChosenFile> files = DistinctChosenFiles(chosen);
     const int count = int(files.size());
     if (!prompts.Confirm(Question(int(checked->size()), count), QuestionDetails(*checked, collected, files)))
         return {};
@@ -131,9 +139,9 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
                    SummaryDetails(files, outcomes));
 
     ApplyEnd end;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        if (outcomes[std::size_t(i)].kind == FileOutcome::Written && SameFile(files[i], target))
-            end.header = DecodeHeader(outcomes[std::size_t(i)].header);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (outcomes[i].kind == FileOutcome::Written && SameFile(files[i].name, target))
+            end.header = DecodeHeader(outcomes[i].header);
     return end;
 }
 

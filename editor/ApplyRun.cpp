@@ -50,19 +50,19 @@ private:
 
 }  // namespace
 
-std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& files, const HeaderBytes& values,
-                                        const HeaderMask& mask, Progress& progress)
+std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
+                                        const HeaderBytes& values, const HeaderMask& mask, Progress& progress)
 {
     const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
-    std::vector<FileOutcome> outcomes(std::size_t(files.size()), FileOutcome{FileOutcome::Cancelled, {}, {}});
+    std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
     const InputBlocker blocker(window);
     // A thread of its own each time: it starts with the rights the calling
     // thread has then.
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        for (qsizetype i = 0; i < files.size(); ++i) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
             if (progress.Cancelled())
                 break;
-            outcomes[std::size_t(i)] = ApplyToFile(files[i], values, mask, guard);
+            outcomes[i] = ApplyToFile(files[i].name, values, mask, guard, Writing::Write, files[i].seen);
             progress.Done(int(i + 1));
         }
     }));

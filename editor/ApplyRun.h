@@ -16,8 +16,9 @@ namespace korvane {
 // files (HistoryCheck.h). `progress` hears of
 // every file done and is asked before each next one whether to stop; the
 // files not reached are Cancelled. The window takes no input meanwhile, so
-// no other command starts before this one ends.
-std::vector<FileOutcome> ApplyOffThread(QWidget* window, const QStringList& files, const HeaderBytes& values,
-                                        const HeaderMask& mask, Progress& progress);
+// no other command starts before this one ends. Each file is written only
+// while it is still the one its `seen` found.
+std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
+                                        const HeaderBytes& values, const HeaderMask& mask, Progress& progress);
 
 }  // namespace korvane

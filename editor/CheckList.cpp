@@ -62,6 +62,10 @@ void FitCheckList(QTreeWidget* list, int rows)
     int width = 0;
     for (int column = 0; column < list->columnCount(); ++column) {
         list->resizeColumnToContents(column);
+        // A little room beyond the measure: Windows draws some texts a pixel
+        // or two wider than it measures them.
+        list->header()->resizeSection(column,
+                                      list->header()->sectionSize(column) + list->fontMetrics().averageCharWidth());
         width += list->header()->sectionSize(column);
     }
     const int rowHeight = list->topLevelItemCount() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();

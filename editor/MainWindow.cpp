@@ -8,6 +8,7 @@
 #include "fields/SavePreview.h"
 #include "header/FileNames.h"
 #include "header/HeaderFile.h"
+#include "header/SaveRules.h"
 
 #include <QAction>
 #include <QDir>
@@ -371,11 +372,15 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field]);
         return;
     }
-    if (const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen); !written) {
+    const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen);
+    if (!written) {
         m_prompts->Inform(failed + written.error().description, {});
         return;
     }
     m_header = toWrite;
+    // Saved, though something after that failed: said as a save, not as an error.
+    if (const QString& note = written.value().note; !note.isEmpty())
+        m_prompts->Report(Prompts::Icon::Warning, QStringLiteral("Заголовок ") + SavedWithNoteText(note) + '.', {});
 }
 
 void MainWindow::SaveAs()

@@ -67,8 +67,10 @@ QString FieldCatalogue()
         text += Names(i) + QStringLiteral(" — ") + ValuesText(i) + QLatin1Char('\n');
     QStringList opaque;
     for (const layout::Field& field : layout::kFields)
-        if (field.type == layout::FieldType::Bytes)
-            opaque << QStringLiteral("%1 (%2 байт)").arg(QString::fromLatin1(field.name.data(), qsizetype(field.name.size()))).arg(field.width);
+        if (field.type == layout::FieldType::Bytes)  // of 4 and 64 bytes: both "байта"
+            opaque << QStringLiteral("%1 (%2 байта)")
+                          .arg(QString::fromLatin1(field.name.data(), qsizetype(field.name.size())))
+                          .arg(field.width);
     text += QStringLiteral("\nНе изменяются, --show печатает их в hex: ") + opaque.join(QStringLiteral(", "))
             + QStringLiteral(".\n");
     QStringList conditions;

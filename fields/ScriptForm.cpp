@@ -135,6 +135,27 @@ ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptTex
     return {};
 }
 
+QString JsonString(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': quoted += QStringLiteral("\\\""); break;
+        case u'\\': quoted += QStringLiteral("\\\\"); break;
+        case u'\n': quoted += QStringLiteral("\\n"); break;
+        case u'\r': quoted += QStringLiteral("\\r"); break;
+        case u'\t': quoted += QStringLiteral("\\t"); break;
+        default:
+            // A lone surrogate, a name's byte that was not UTF-8, as its escape.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate())
+                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    return quoted + QLatin1Char('"');
+}
+
 QString OpaqueHex(const HistoryHeader& header, int layoutRow)
 {
     return std::visit(

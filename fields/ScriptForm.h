@@ -25,6 +25,9 @@ struct ScriptValue {
 enum class ScriptText { Json, Line };
 ScriptValue ScriptValueOf(const HistoryHeader& header, int shownIndex, ScriptText form);
 
+// A text as a JSON string, quotes included.
+QString JsonString(const QString& text);
+
 // An opaque field's bytes as lowercase hex, by its row in layout::kFields.
 QString OpaqueHex(const HistoryHeader& header, int layoutRow);
 

@@ -27,13 +27,21 @@ struct FileFailure {
         InexactName,        // the name cannot be handed to the system as it was given
         NotAsConfirmed,     // the name now means another file, or none, than the save's confirmation saw
         Refused,            // a batch's guard would not have the header overwritten
-        WrittenThenFailed,  // the header is durable; closing the file or syncing its folder failed
+        WrittenThenFailed,  // a new file is in its folder, but its folder's entry could not be made durable
         SystemError,        // any other refusal, in the system's words; a failed save says what is left
     } kind = SystemError;
     QString description;
 };
 
-using FileStatus = Result<Done, FileFailure>;
+// A save that succeeded: the header is on the storage device under the
+// name. `note`, when not empty, is what went wrong after that and the user
+// must still be told (closing the file failed; a private second name of the
+// new file is left), in the words SavedWithNoteText puts after «записан».
+struct Saved {
+    QString note;
+};
+
+using FileStatus = Result<Saved, FileFailure>;
 
 // What stood under a name when its header was read for a save's
 // confirmation, so that the save acts on the file the user was shown.
@@ -44,6 +52,10 @@ struct SeenFile {
 
 // What an update did to a file whose header it could read.
 enum class Update { Written, AlreadyHeld };
+struct Updated {
+    Update kind = Update::AlreadyHeld;
+    QString note;  // as Saved's, when Written
+};
 
 // Whether an update writes, or only finds out what writing would do: the
 // file opened for writing and locked as for the write, nothing written

@@ -28,6 +28,7 @@ struct Error {
         Busy,      // another program holds a lock or a lease
         NoLocks,   // the file system keeps no locks
         NotFile,   // a folder or a device where a file was meant
+        Pseudo,    // a file the kernel makes up (procfs, sysfs, ...)
         ReadOnly,  // a file marked read-only
         Dangling,  // a symbolic link to nothing, where a save would create
         Other,
@@ -70,6 +71,12 @@ public:
     virtual Error name() = 0;
     // Removes the file while it is still private.
     virtual Error discard() = 0;
+    // Once named: removes the private name it was made under, where naming
+    // had to link it instead of moving it; None where no such name is left.
+    virtual Error removePrivateName() = 0;
+    // That private name, as the user finds it beside the target; empty for
+    // a file that never had one.
+    virtual QString privateName() const = 0;
 };
 
 // The name a read or a save is for, as this system takes it.
@@ -90,8 +97,9 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing = Writing::Write);
+Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                          const HeaderGuard& guard, Writing writing = Writing::Write,
+                                          const SeenFile& expected = {});
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file. Learnt from its metadata only: nothing

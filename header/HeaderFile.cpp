@@ -41,6 +41,7 @@ FileFailure FailureOf(const Error& error)
     case Error::Missing: return {FileFailure::Missing, ErrorText(error)};
     case Error::Busy: return {FileFailure::Busy, LockedText()};
     case Error::NotFile: return {FileFailure::NotRegularFile, NotRegularFileText()};
+    case Error::Pseudo: return {FileFailure::NotRegularFile, PseudoFileText()};
     case Error::Dangling: return {FileFailure::SystemError, DanglingLinkText()};
     default: return {FileFailure::SystemError, ErrorText(error)};
     }
@@ -146,18 +147,22 @@ using Change = std::function<std::optional<FileFailure>(const QByteArray& found,
 
 // The save into a file it found under the name, with every undo rule; or,
 // predicting, all of it up to the write.
-Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                      Writing writing = Writing::Write)
+Result<Updated, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
+                                       Writing writing = Writing::Write)
 {
-    using R = Result<Update, FileFailure>;
+    using R = Result<Updated, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
     const Facts& facts = *locked.facts;
     if (expected.state == SeenFile::Absent)
         return R::Failure({FileFailure::NotAsConfirmed, AppearedAfterConfirmationText()});
+    // A file made since under the seen file's number: the file confirmed was
+    // removed, whoever took its number.
     if (expected.state == SeenFile::Present && facts.id != expected.id)
-        return R::Failure({FileFailure::NotAsConfirmed, ReplacedAfterConfirmationText()});
+        return R::Failure({FileFailure::NotAsConfirmed, facts.id.sameNumber(expected.id)
+                                                            ? RemovedAfterConfirmationText()
+                                                            : ReplacedAfterConfirmationText()});
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
@@ -168,15 +173,15 @@ Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& 
     if (std::optional<FileFailure> refused = change(attempt.headBefore, toWrite))
         return R::Failure(*refused);
     if (toWrite.isEmpty())
-        return R::Success(Update::AlreadyHeld);
+        return R::Success({Update::AlreadyHeld, {}});
     if (writing == Writing::Predict)
-        return R::Success(Update::Written);
+        return R::Success({Update::Written, {}});
 
     if (const Error error = WriteDurably(file, toWrite, attempt))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
-    if (const Error error = file.close())
-        return R::Failure({FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(error))});
-    return R::Success(Update::Written);
+    // The header is durable already: a failing close changes nothing of it.
+    const Error closed = file.close();
+    return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
 }
 
 // How making a new file ended: done, either way, or the name was taken
@@ -187,15 +192,22 @@ struct Created {
     FileStatus status = FileStatus::Success({});
 };
 
+QString Joined(const QString& first, const QString& second)
+{
+    return first.isEmpty() ? second : second.isEmpty() ? first : first + QStringLiteral("; ") + second;
+}
+
 Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
 {
     const auto failedWith = [](FileFailure::Kind kind, const QString& text) {
         return Created{false, {}, FileStatus::Failure({kind, text})};
     };
+    // The failure, and the new file's name where removing it failed too.
     auto failed = [&](const QString& systemText) {
         const Error removed = file.discard();
         return failedWith(FileFailure::SystemError,
-                          removed ? SaveFailureText(systemText, RemoveFailedNote(ErrorText(removed))) : systemText);
+                          removed ? SaveFailureText(systemText, RemoveFailedNote(file.privateName(), ErrorText(removed)))
+                                  : systemText);
     };
     SaveAttempt attempt;
     if (const Error error = WriteDurably(file, Bytes(bytes), attempt))
@@ -205,17 +217,23 @@ Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
             return failed(ErrorText(error));
         if (const Error removed = file.discard())
             return failedWith(FileFailure::SystemError,
-                              SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))));
+                              SaveFailureText(ErrorText(error),
+                                              RemoveFailedNote(file.privateName(), ErrorText(removed))));
         return {true, error};
     }
-    // The folder is synced even when the close failed: the message then
-    // says the file is on the disk, and its entry must be too.
-    const Error closed = file.close();
+    // Named: the header is on the disk under the name. A private second
+    // name left beside it is told, never passed over as success.
+    QString note;
+    if (const Error error = file.removePrivateName())
+        note = StrayNameNote(file.privateName(), ErrorText(error));
+    // The folder is synced even when the close failed: the header is
+    // durable then, and its entry must be too.
+    if (const Error closed = file.close())
+        note = Joined(note, CloseFailedNote(ErrorText(closed)));
     if (const Error error = place.syncFolder())
-        return failedWith(FileFailure::WrittenThenFailed, CreatedButFolderUnsyncedText(ErrorText(error)));
-    if (closed)
-        return failedWith(FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(closed)));
-    return {};
+        return failedWith(FileFailure::WrittenThenFailed,
+                          SaveFailureText(CreatedButFolderUnsyncedText(ErrorText(error)), note));
+    return {false, {}, FileStatus::Success({note})};
 }
 
 }  // namespace
@@ -264,7 +282,7 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
             const auto written = WriteInto(place, *file, expected, replace);
-            return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
+            return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
             return FileStatus::Failure(FailureOf(opened));
@@ -303,10 +321,10 @@ bool AlreadyHolds(Place& place, const Change& change)
 
 }  // namespace
 
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing)
+Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
+                                          const HeaderGuard& guard, Writing writing, const SeenFile& expected)
 {
-    using R = Result<Update, FileFailure>;
+    using R = Result<Updated, FileFailure>;
     const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
         if (found.size() < kSize)
             return FileFailure{FileFailure::TooShort, TooShortText()};
@@ -322,11 +340,15 @@ Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(
     };
     std::unique_ptr<File> file;
     if (const Error error = OpenWaiting(place, true, file)) {
-        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
-            return R::Success(Update::AlreadyHeld);
+        if (error.kind == Error::Missing && expected.state == SeenFile::Present)
+            return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
+        const bool mayHold = error.kind != Error::Missing && error.kind != Error::Dangling
+                             && error.kind != Error::NotFile && error.kind != Error::Pseudo;
+        if (mayHold && AlreadyHolds(place, update))
+            return R::Success({Update::AlreadyHeld, {}});
         return R::Failure(FailureOf(error));
     }
-    return WriteInto(place, *file, {}, update, writing);
+    return WriteInto(place, *file, expected, update, writing);
 }
 
 }  // namespace fs
@@ -350,13 +372,13 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, Writing writing)
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                              const HeaderGuard& guard, Writing writing, const SeenFile& expected)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, writing);
+        return Result<Updated, FileFailure>::Failure(place.error());
+    return fs::UpdateHeader(*place.value(), change, guard, writing, expected);
 }
 
 }  // namespace korvane

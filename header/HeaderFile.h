@@ -22,8 +22,9 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 // and never truncating it, and reports success only once the bytes are on
 // the storage device. A failure undoes only this call's own work, and only
 // where no other program has changed the file meanwhile (SaveRules.h); the
-// description then says what is left. A failure after the header is durable
-// (closing the file, syncing the new file's folder) says that it is written.
+// description then says what is left. Once the header is durable, a failing
+// close makes a save with a note of it (FileStatus); a new file whose
+// folder entry could not be made durable is WrittenThenFailed, saying so.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
 FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
@@ -37,8 +38,10 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // refuses, as FileFailure::Refused with its reason, before `change` sees it.
 // A file that cannot be opened for writing but already holds the change is
 // AlreadyHeld. Writing::Predict goes as far as the write, under the same
-// lock, and writes nothing.
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, Writing writing = Writing::Write);
+// lock, and writes nothing. With `expected` known, a file that is no longer
+// the one seen is refused, as a save's.
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
+                                              const HeaderGuard& guard, Writing writing = Writing::Write,
+                                              const SeenFile& expected = {});
 
 }  // namespace korvane

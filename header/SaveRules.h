@@ -54,10 +54,18 @@ QString NotShortenedNote(qint64 sizeBefore);
 // Descriptions of a failed save, after the system's text of the error.
 QString SaveFailureText(const QString& systemText, const QString& note = {});
 QString UndoFailedNote(const QString& systemText);
-QString RemoveFailedNote(const QString& systemText);
+// `privateName`: the new file's own name, empty for one that never had one.
+QString RemoveFailedNote(const QString& privateName, const QString& systemText);
 
-// The header is already durable when these fail: the description says so.
-QString WrittenButCloseFailedText(const QString& systemText);
+// A new file whose folder entry may be lost: a failure, though the header
+// is in the file.
 QString CreatedButFolderUnsyncedText(const QString& systemText);
+
+// A save that succeeded though something failed after the header was
+// durable: the outcome's words («записан и сохранён на диске, но ...»)
+// with the notes of what failed.
+QString SavedWithNoteText(const QString& note);
+QString CloseFailedNote(const QString& systemText);
+QString StrayNameNote(const QString& privateName, const QString& systemText);
 
 }  // namespace korvane

@@ -3,8 +3,9 @@
 # Windows user gets it: the programs run from a copy of the portable
 # package's folder (Qt's DLLs, plugins and Russian texts beside them), in a
 # Russian Wine prefix of their own with Wine's fonts.
-#  - window.png, window-bottom.png, confirm.png, save-failed.png and the
-#    apply-*.png of «Применить к файлам...»: the same pictures
+#  - window.png, window-bottom.png, confirm.png, save-failed.png, the
+#    apply-*.png of «Применить к файлам...» and the compare*.png of «Сравнить
+#    с файлом...»: the same pictures
 #    tools/screenshots.cpp takes on Linux, of the window's contents;
 #  - file-dialog.png: the screen under Open's dialog, which on Windows is the
 #    system's own (Wine's);

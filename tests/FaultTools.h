@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
@@ -140,6 +142,29 @@ inline QString BindReadOnly(const QString& source, const QString& target)
         ::umount2(to.constData(), MNT_DETACH);
         return Why("mount -o remount,bind,ro");
     }
+    return {};
+}
+
+// An NTFS file system through ntfs-3g at `folder`, as a Windows partition is
+// mounted on Linux, made in `image` (8 MiB). Returns an empty text, or why
+// it cannot be had here.
+inline QString MountNtfs(const QString& image, const QString& folder)
+{
+    const QString mkntfs = QStandardPaths::findExecutable(QStringLiteral("mkntfs"), {"/usr/sbin", "/sbin"});
+    if (QStandardPaths::findExecutable(QStringLiteral("ntfs-3g")).isEmpty() || mkntfs.isEmpty())
+        return QStringLiteral("ntfs-3g is not installed");
+    if (!QFile::exists(QStringLiteral("/dev/fuse")))
+        return QStringLiteral("no FUSE here (/dev/fuse is missing)");
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
+        return QStringLiteral("cannot make the image: ") + file.errorString();
+    file.close();
+    QProcess format;
+    format.start(mkntfs, {QStringLiteral("-F"), QStringLiteral("-q"), QStringLiteral("-f"), image});
+    if (!format.waitForFinished(30000) || format.exitCode() != 0)
+        return QStringLiteral("mkntfs failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
+    if (QProcess::execute(QStringLiteral("ntfs-3g"), {image, folder}) != 0)
+        return QStringLiteral("ntfs-3g cannot mount here");
     return {};
 }
 

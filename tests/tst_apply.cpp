@@ -6,13 +6,13 @@
 #include "WindowFixture.h"
 #include "editor/MainWindow.h"
 #include "editor/QtPrompts.h"
+#include "fields/FieldNames.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -25,8 +25,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -45,6 +43,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include "header/FileSystem.h"
+
+#include <windows.h>
 #endif
 
 using namespace korvane;
@@ -266,6 +269,9 @@ private slots:
         QCOMPARE(at("txtMPoint").value, QLocale().toString(0.0001));
         QCOMPARE(at("cmbMComissRange").label, QStringLiteral("За лот / За сделку"));
         QCOMPARE(at("cmbMComissRange").value, QStringLiteral("За лот"));
+        // The trading conditions a broker sets, as `--fields conditions` names them.
+        QVERIFY(at("txtMSpred").condition && at("cmbMComissRange").condition && at("txtMLeverage").condition);
+        QVERIFY(!at("txtMSymbol").condition && !at("txtMBars").condition && !at("txtMDigits").condition);
     }
 
     // Checked fields go into the files as the window holds them, edited or
@@ -482,6 +488,47 @@ private slots:
         QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
     }
 
+    // A chosen file replaced, or removed and made again, while the question
+    // is shown: not written, as Save would not write it; the others are.
+    void fileChangedDuringTheQuestion_data()
+    {
+        QTest::addColumn<bool>("remake");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+    }
+    void fileChangedDuringTheQuestion()
+    {
+        QFETCH(bool, remake);
+        QFETCH(QString, reason);
+        if (remake && RunsUnderWine())
+            QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
+        QTemporaryDir aside;
+        bool done = false;
+        m_prompts.duringConfirmation = [&] {
+            if (remake) {
+                done = RemadeUnderItsNumber(changed, theirs, aside.path());
+            } else {
+                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
+                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
+            }
+        };
+        apply({kept, changed});
+        if (!done)
+            QSKIP("this file system gives a file made again another number: the rename row covers it");
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 0, 1)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(kept, "записан"), Line(changed, "не записан: " + reason)}).join('\n'));
+        QCOMPARE(ReadFile(kept).first(384), Encoded(Edited(h)));
+        QCOMPARE(ReadFile(changed), theirs);
+    }
+
 #ifdef Q_OS_LINUX
     // The fault table's kind of row: a file the system will not let be
     // written between two good ones, through the window; no byte of it changes.
@@ -610,7 +657,7 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("reason");  // how it begins
-        QTest::newRow("held by a terminal") << "read" << QStringLiteral("файл открыт другой программой");
+        QTest::newRow("held by a terminal") << "read" << fs::ErrorText({fs::Error::Other, ERROR_SHARING_VIOLATION});
         QTest::newRow("header locked by another Korvane") << "lock" << LockedText();
     }
     void heldBetweenGoodFiles()
@@ -643,42 +690,6 @@ private slots:
     }
 #endif
 
-    // The real dialogs: the file dialog's title, folder and multi-selection,
-    // the progress dialog, and the summary's icons.
-    void realFileDialog()
-    {
-        const QString a = file(QStringLiteral("a.hst"), sample::EurUsdHour());
-        const QString b = file(QStringLiteral("b.hst"), sample::EurUsdHour());
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            checked = true;
-            QCOMPARE(dialog->windowTitle(), kDialogTitle);
-            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-            QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
-            QCOMPARE(dialog->nameFilters(),
-                     QStringList({QStringLiteral("Файлы истории (*.hst *.fxt)"), QStringLiteral("Все файлы (*)")}));
-            QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().constFirst());
-            if (QWidget* focused = dialog->focusWidget())
-                focused->clearFocus();
-            dialog->selectFile(QStringLiteral("\"a.hst\" \"b.hst\""));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        const QStringList chosen = prompts.ChooseFiles(kDialogTitle, m_dir->path());
-        QVERIFY(checked);
-        QStringList canonical;
-        for (const QString& name : chosen)
-            canonical << QFileInfo(name).canonicalFilePath();
-        canonical.sort();
-        QCOMPARE(canonical, QStringList({QFileInfo(a).canonicalFilePath(), QFileInfo(b).canonicalFilePath()}));
-
-        WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-        QVERIFY(prompts.ChooseFiles(kDialogTitle, m_dir->path()).isEmpty());
-    }
-
     // The real list of fields: its rows, the edited ones checked and in
     // bold, and the keys and buttons that check them; Return is OK.
     void realFieldList_data()
@@ -691,6 +702,8 @@ private slots:
         QTest::newRow("clear all") << QStringList{"none", "return"} << Checked(std::vector<int>{});
         QTest::newRow("clear all, check the edited")
             << QStringList{"none", "edited", "return"} << Checked({0, 2});
+        QTest::newRow("clear all, check the conditions")
+            << QStringList{"none", "conditions", "return"} << Checked({0, 2, 3});
         QTest::newRow("the edited added to those checked")
             << QStringList{"down", "space", "edited", "ok"} << Checked({0, 1, 2});
         QTest::newRow("Cancel") << QStringList{"none", "cancel"} << Checked();
@@ -703,8 +716,10 @@ private slots:
         QFETCH(Checked, checked);
         m_window->show();
         QtPrompts prompts(m_window.get());
-        const std::vector<FieldChoice> fields{
-            {"Спрэд", "35", true}, {"Символ", "«EURUSD»", false}, {"Тип комиссии", "Percent", true}};
+        const std::vector<FieldChoice> fields{{"Спрэд", "35", true, true},
+                                              {"Символ", "«EURUSD»", false, false},
+                                              {"Тип комиссии", "Percent", true, true},
+                                              {"Плечо", "100", false, true}};
         bool reached = false;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);
@@ -713,7 +728,7 @@ private slots:
             QCOMPARE(dialog->objectName(), QStringLiteral("dlgFields"));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Какие поля применить"));
             auto* list = dialog->findChild<QTreeWidget*>("lstFields");
-            QCOMPARE(list->topLevelItemCount(), 3);
+            QCOMPARE(list->topLevelItemCount(), 4);
             QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Символ"));
             QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("«EURUSD»"));
             QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -738,6 +753,8 @@ private slots:
                     dialog->findChild<QPushButton*>("btnUncheckAll")->click();
                 else if (step == QLatin1String("edited"))
                     dialog->findChild<QPushButton*>("btnCheckEdited")->click();
+                else if (step == QLatin1String("conditions"))
+                    dialog->findChild<QPushButton*>("btnCheckConditions")->click();
                 else if (step == QLatin1String("ok"))
                     buttons->button(QDialogButtonBox::Ok)->click();
                 else if (step == QLatin1String("cancel"))
@@ -749,80 +766,67 @@ private slots:
         QVERIFY(reached);
     }
 
-    // The command with the real dialogs as far as the file dialog: Return
-    // in the list goes on to it.
-    void realListThenFileDialog()
+    // A reference's trading conditions into a tester folder with the user's
+    // dialogs: «Отметить условия», Return, the files, Да. Each file takes the
+    // reference's conditions byte for byte and keeps its symbol, period,
+    // digits, bars and dates.
+    void referenceConditionsThroughTheRealDialogs()
     {
-        const QString own = openAndEdit();
+        HistoryHeader reference = sample::EurUsdHour();
+        reference.Spred = 18;
+        reference.Comiss = 0.1 + 0.2;
+        reference.ComissType = 1;
+        reference.SwapLong = -4.25;
+        reference.Leverage = 500;
+        sample::SetText(reference.MarginCurr, "USD");
+        const QString own = file(QStringLiteral("EURUSD60.hst"), reference, 44);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tester")));
+        HistoryHeader gbp = OwnHeader("GBPUSD", 240, 3, 0x11);
+        gbp.Digits = 5;
+        const HistoryHeader jpy = OwnHeader("USDJPY", 30, 3, 0x22);
+        const QString gbpFile = file(QStringLiteral("tester/GBPUSD240.hst"), gbp, 132, 2);
+        const QString jpyFile = file(QStringLiteral("tester/USDJPY30.hst"), jpy, 132, 3);
+
         MainWindow window;  // its own prompts, the user's dialogs
         window.show();
         window.OpenFile(own);
-        window.findChild<QLineEdit*>("txtMSpred")->setText(QStringLiteral("35"));
-        QString second;
-        WhenModal([&](QWidget* modal) {
-            auto* list = modal->findChild<QTreeWidget*>("lstFields");
-            QVERIFY(list);
-            QCOMPARE(list->topLevelItem(IndexOfControl("txtMSpred"))->checkState(0), Qt::Checked);
-            WhenModal([&](QWidget* next) {
-                second = next->windowTitle();
-                static_cast<QDialog*>(next)->reject();
+        QStringList seen;
+        WhenModal([&](QWidget* list) {
+            seen << list->windowTitle();
+            WhenModal([&](QWidget* files) {
+                auto* dialog = qobject_cast<QFileDialog*>(files);
+                QVERIFY(dialog);
+                seen << dialog->windowTitle();
+                WhenModal([&](QWidget* confirm) {
+                    auto* box = qobject_cast<QMessageBox*>(confirm);
+                    QVERIFY(box);
+                    seen << box->text();
+                    WhenModal([&](QWidget* summary) {
+                        seen << static_cast<QMessageBox*>(summary)->text();
+                        static_cast<QMessageBox*>(summary)->button(QMessageBox::Ok)->click();
+                    });
+                    box->button(QMessageBox::Yes)->click();
+                });
+                dialog->setDirectory(path(QStringLiteral("tester")));
+                if (QWidget* focused = dialog->focusWidget())
+                    focused->clearFocus();
+                dialog->selectFile(QStringLiteral("\"GBPUSD240.hst\" \"USDJPY30.hst\""));
+                static_cast<QDialog*>(dialog)->accept();
             });
-            QTest::keyClick(list, Qt::Key_Return);
+            list->findChild<QPushButton*>("btnCheckConditions")->click();
+            QTest::keyClick(list->findChild<QTreeWidget*>("lstFields"), Qt::Key_Return);
         });
         window.findChild<QAction*>("mnuFApply")->trigger();
-        QCOMPARE(second, kDialogTitle);
-    }
-
-    void realProgressDialog()
-    {
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QtPrompts prompts(m_window.get());
-        const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), 7);
-        auto* dialog = m_window->findChild<QProgressDialog*>();
-        QVERIFY(dialog);
-        QTest::qWait(200);
-        QVERIFY2(!dialog->isVisible(), "shown before half a second");
-        progress->Done(3);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Korvane"));
-        QCOMPARE(dialog->labelText(), QStringLiteral("Применение изменений..."));
-        QTRY_COMPARE(dialog->findChild<QProgressBar*>()->text(), QStringLiteral("3 из 7"));
-        auto* cancel = dialog->findChild<QPushButton*>();
-        QVERIFY(cancel);
-        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
-        QVERIFY(!progress->Cancelled());
-        cancel->click();
-        QVERIFY(progress->Cancelled());
-        progress->Done(4);
-        QTest::qWait(150);
-        QVERIFY2(!dialog->isVisible(), "shown again after the cancel");
-    }
-
-    void realSummaryBox_data()
-    {
-        QTest::addColumn<bool>("warning");
-        QTest::newRow("every file applied") << false;
-        QTest::newRow("some not") << true;
-    }
-    void realSummaryBox()
-    {
-        QFETCH(bool, warning);
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            checked = true;
-            QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
-            QCOMPARE(box->text(), Summary(1, 0, 1));
-            QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
-            QCOMPARE(box->detailedText(), QStringLiteral("a: записан"));
-            box->button(QMessageBox::Ok)->click();
-        });
-        prompts.Report(warning ? Icon::Warning : Icon::Information, Summary(1, 0, 1), QStringLiteral("a: записан"));
-        QVERIFY(checked);
+        const int conditions = int(ConditionFields().size());
+        QCOMPARE(seen, (QStringList{QStringLiteral("Какие поля применить"), kDialogTitle, Question(conditions, 2),
+                                    Summary(2, 0, 0)}));
+        for (auto [name, h] : {std::pair(gbpFile, gbp), std::pair(jpyFile, jpy)}) {
+            for (const int field : ConditionFields()) {
+                const layout::Field& f = LayoutOf(kShownFields[std::size_t(field)]);
+                std::visit([&](auto member) { h.*member = reference.*member; }, f.member);
+            }
+            QCOMPARE(ReadFile(name).first(384), Encoded(h));
+        }
     }
 };
 

@@ -286,6 +286,57 @@ private slots:
         QCOMPARE(ReadFile(path("short.hst")), RandomBytes(100, 3));
     }
 
+    // Each chosen file goes to the write with what stood under its name when
+    // the change was confirmed; another file under the name since is not
+    // written, nor created where none is left.
+    void writesOnlyTheFileConfirmed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");  // empty: written
+        QTest::newRow("left alone") << "" << QString();
+        QTest::newRow("bars appended") << "append" << QString();
+        QTest::newRow("replaced by a rename") << "rename" << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << "remake" << RemovedAfterConfirmationText();
+        QTest::newRow("removed") << "remove" << RemovedAfterConfirmationText();
+    }
+    void writesOnlyTheFileConfirmed()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        QTemporaryDir aside;
+        const QString name = path(QStringLiteral("confirmed-%1.hst").arg(QTest::currentDataTag()));
+        QVERIFY(WriteFile(name, Encoded(sample::EurUsdHour()) + RandomBytes(440, 20)));
+        const std::vector<ChosenFile> chosen = DistinctChosenFiles({name});
+        QCOMPARE(chosen.size(), std::size_t(1));
+        const QByteArray theirs = Encoded(sample::EurUsdHour()) + RandomBytes(880, 21);
+        if (meanwhile == QLatin1String("append")) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::Append) && file.write(RandomBytes(44, 22)) == 44);
+        } else if (meanwhile == QLatin1String("rename")) {
+            QVERIFY(WriteFile(aside.filePath("theirs.hst"), theirs));
+            QVERIFY(QFile::remove(name) && QFile::rename(aside.filePath("theirs.hst"), name));
+        } else if (meanwhile == QLatin1String("remake")) {
+            if (RunsUnderWine())
+                QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+            if (!RemadeUnderItsNumber(name, theirs, aside.path()))
+                QSKIP("this file system gives a file made again another number: the rename row covers it");
+        } else if (meanwhile == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(name));
+        }
+        const QByteArray before = ReadFile(name);
+        HeaderMask mask{};
+        mask[0] = true;
+        HeaderBytes values = EncodeHeader(sample::EurUsdHour());
+        values[0] = 0x7F;
+        const FileOutcome outcome = ApplyToFile(chosen[0].name, values, mask, {}, Writing::Write, chosen[0].seen);
+        QCOMPARE(OutcomeText(outcome), reason.isEmpty() ? QStringLiteral("записан") : "не записан: " + reason);
+        if (reason.isEmpty())
+            QCOMPARE(ReadFile(name), char(0x7F) + before.mid(1));
+        else
+            QCOMPARE(ReadFile(name), before);
+        QCOMPARE(QFileInfo::exists(name), meanwhile != QLatin1String("remove"));
+    }
+
 #ifdef Q_OS_LINUX
     // Not opened at all, so neither for writing: the system reports every
     // open of a watched FIFO or folder, even one that fails at once.

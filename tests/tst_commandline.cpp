@@ -30,8 +30,12 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "\nИспользование: korvane \\[-h \\| --help\\] \\[-v \\| --version\\] \\[ФАЙЛ\\]\n"
-    " {15}korvane --show \\[--json\\] ФАЙЛ\\.\\.\\.\n"
-    " {15}korvane --set ИМЯ=ЗНАЧЕНИЕ \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] ФАЙЛ\\.\\.\\.\n$");
+    " {15}korvane --show \\[--json\\] \\[--fields ИМЯ,\\.\\.\\.\\] \\[-r\\] ФАЙЛ\\.\\.\\.\n"
+    " {15}korvane --set ИМЯ=ЗНАЧЕНИЕ \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] \\[-r\\] ФАЙЛ\\.\\.\\.\n"
+    " {15}korvane --set-from ИСТОЧНИК \\[--fields ИМЯ,\\.\\.\\.\\] \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] "
+    "\\[-r\\] ФАЙЛ\\.\\.\\.\n"
+    " {15}korvane --diff \\[--json\\] ФАЙЛ ФАЙЛ\n"
+    " {15}korvane --list-fields\n$");
 
 }  // namespace
 
@@ -89,16 +93,55 @@ private slots:
         QTest::newRow("--show and --set") << QStringList{"--show", "--set", "Spred=2", "a.hst"} << false << QString()
                                           << 2 << "^$" << "^korvane: --show и --set вместе не указываются" + kUsage;
         QTest::newRow("--json without --show") << QStringList{"--json", "a.hst"} << false << QString() << 2 << "^$"
-                                               << "^korvane: --json указывается только вместе с --show" + kUsage;
+                                               << "^korvane: --json указывается только вместе с --show или --diff" + kUsage;
         QTest::newRow("--dry-run without --set") << QStringList{"--show", "--dry-run", "a.hst"} << false << QString()
                                                  << 2 << "^$"
-                                                 << "^korvane: --dry-run указывается только вместе с --set" + kUsage;
+                                                 << "^korvane: --dry-run указывается только вместе с --set или --set-from" + kUsage;
+        QTest::newRow("--set-from and --show") << QStringList{"--show", "--set-from", "p.json", "a.hst"} << false
+                                               << QString() << 2 << "^$"
+                                               << "^korvane: --show и --set-from вместе не указываются" + kUsage;
+        QTest::newRow("--diff and --set") << QStringList{"--set", "Spred=1", "--diff", "a.hst", "b.hst"} << false
+                                          << QString() << 2 << "^$"
+                                          << "^korvane: --set и --diff вместе не указываются" + kUsage;
+        QTest::newRow("--diff of one file") << QStringList{"--diff", "a.hst"} << false << QString() << 2 << "^$"
+                                            << "^korvane: --diff сравнивает два файла, а указано 1" + kUsage;
+        QTest::newRow("--diff of three files") << QStringList{"--diff", "a.hst", "b.hst", "c.hst"} << false
+                                               << QString() << 2 << "^$"
+                                               << "^korvane: --diff сравнивает два файла, а указано 3" + kUsage;
+        QTest::newRow("--fields with --set") << QStringList{"--set", "Spred=1", "--fields", "Spred", "a.hst"} << false
+                                             << QString() << 2 << "^$"
+                                             << "^korvane: --fields указывается только вместе с --show или --set-from"
+                                                    + kUsage;
+        QTest::newRow("--fields twice") << QStringList{"--show", "--fields", "Spred", "--fields", "Comiss", "a.hst"}
+                                        << false << QString() << 2 << "^$"
+                                        << "^korvane: --fields указывается один раз" + kUsage;
+        QTest::newRow("--fields with an unknown name") << QStringList{"--show", "--fields", "Spred,Sprad", "a.hst"}
+                                                       << false << QString() << 2 << "^$"
+                                                       << "^korvane: нет поля «Sprad»; может быть, «Spred»\\?" + kUsage;
+        QTest::newRow("--fields with an empty name") << QStringList{"--show", "--fields", "Spred,,Comiss", "a.hst"}
+                                                     << false << QString() << 2 << "^$"
+                                                     << "^korvane: в списке полей «Spred,,Comiss» пустое имя" + kUsage;
+        QTest::newRow("-r without a command") << QStringList{"-r", "a.hst"} << false << QString() << 2 << "^$"
+                                              << "^korvane: -r указывается только вместе с --show, --set или --set-from"
+                                                     + kUsage;
+        QTest::newRow("-r with --diff") << QStringList{"--diff", "-r", "a", "b"} << false << QString() << 2 << "^$"
+                                        << "^korvane: -r указывается только вместе с --show, --set или --set-from"
+                                               + kUsage;
+        QTest::newRow("--list-fields with a file") << QStringList{"--list-fields", "a.hst"} << false << QString() << 2
+                                                   << "^$" << "^korvane: --list-fields указывается без файлов" + kUsage;
+        QTest::newRow("--list-fields") << QStringList{"--list-fields"} << false << QString() << 0
+                                       << "^Поля заголовка: .*\nSpred, Spread, «Спрэд» — целое .*\nГруппа conditions"
+                                       << "^$";
+        QTest::newRow("value to --recursive") << QStringList{"--show", "--recursive=yes", "a"} << false << QString()
+                                              << 2 << "^$"
+                                              << "^korvane: параметр «--recursive» пишется без значения" + kUsage;
         QTest::newRow("help before --show") << QStringList{"--show", "--help"} << false << QString() << 0
                                             << "^Использование: " << "^$";
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
                                       << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--show ФАЙЛ\\.\\.\\. .*"
-                                         "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--help.*--version.*"
+                                         "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--set-from ИСТОЧНИК .*--fields ИМЯ,\\.\\.\\. .*"
+                                         "-r, --recursive .*--diff A B .*--list-fields .*--help.*--version.*"
                                          "inf, nan.*Код возврата: 0 .*; 1 .*; 2 " << "^$";
         for (const char* version : {"--version", "-v"})
             QTest::addRow("%s", version) << QStringList{version} << false << QString() << 0

@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 #include "editor/LockableComboBox.h"
 #include "editor/MainWindow.h"
-#include "editor/QtPrompts.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "tests/support/SampleHeader.h"
@@ -12,7 +11,6 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -25,7 +23,7 @@
 using namespace korvane;
 
 // The file commands on real files in a temporary folder, with scripted
-// answers in place of the dialogs; and the real dialogs once each.
+// answers in place of the dialogs (tst_qtprompts has the real ones).
 
 using namespace testfiles;
 
@@ -304,53 +302,6 @@ private slots:
         QVERIFY(!m_window->isVisible());
     }
 
-    // The real boxes: title, text, icon and buttons, answered by a click.
-    void realMessageBoxes_data()
-    {
-        QTest::addColumn<bool>("question");
-        QTest::addColumn<QString>("click");
-        QTest::addColumn<bool>("result");
-        QTest::newRow("confirmation, Да") << true << "Да" << true;
-        QTest::newRow("confirmation, Нет") << true << "Нет" << false;
-        QTest::newRow("message, OK") << false << "OK" << false;
-    }
-    void realMessageBoxes()
-    {
-        QFETCH(bool, question);
-        QFETCH(QString, click);
-        QFETCH(bool, result);
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        const QString text = question ? Question(QStringLiteral("/tmp/a.hst")) : kLoadFailed;
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            checked = true;
-            QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
-            QCOMPARE(box->text(), text);
-            QCOMPARE(box->icon(), question ? QMessageBox::Warning : QMessageBox::NoIcon);
-            QStringList labels;
-            QAbstractButton* toClick = nullptr;
-            for (QAbstractButton* button : box->buttons()) {
-                labels << button->text();
-                if (button->text() == click)
-                    toClick = button;
-            }
-            labels.sort();
-            QCOMPARE(labels, question ? QStringList({"Да", "Нет"}) : QStringList({"OK"}));
-            QVERIFY(toClick);
-            toClick->click();
-        });
-        bool answer = false;
-        if (question)
-            answer = prompts.Confirm(text, {});
-        else
-            prompts.Inform(text, {});
-        QVERIFY(checked);
-        QCOMPARE(answer, result);
-    }
-
     // The window's own prompts are the real ones: About opens a box whose
     // lines are broken where the text has CR LF.
     void windowUsesRealBoxes()
@@ -367,53 +318,6 @@ private slots:
         window.findChild<QAction*>(QStringLiteral("mnuAbout"))->trigger();
         QCOMPARE(shown.count(QLatin1Char('\n')), 2);
         QVERIFY(!shown.contains(QLatin1Char('\r')));
-    }
-
-    // The real file dialog: its title, no filter, and a new name allowed
-    // only where the command may create the file.
-    void realFileDialog_data()
-    {
-        QTest::addColumn<bool>("mayNotExist");
-        QTest::addColumn<QString>("name");  // empty: cancel
-        QTest::addColumn<bool>("chosen");
-        QTest::newRow("open, existing file") << false << "EURUSD60.hst" << true;
-        QTest::newRow("save as, new name") << true << "new.hst" << true;
-        QTest::newRow("cancelled") << false << "" << false;
-    }
-    void realFileDialog()
-    {
-        QFETCH(bool, mayNotExist);
-        QFETCH(QString, name);
-        QFETCH(bool, chosen);
-        sampleFile(QStringLiteral("EURUSD60.hst"));
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            checked = true;
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите файл для перезаписи"));
-            QCOMPARE(dialog->fileMode(), mayNotExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-            QCOMPARE(dialog->locale().language(), QLocale::Russian);
-            QVERIFY(dialog->nameFilters().size() <= 1);
-            QVERIFY(dialog->selectedNameFilter().isEmpty() || dialog->selectedNameFilter().contains('*'));
-            if (name.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            // selectFile leaves a focused name field alone, and whether it has
-            // the focus yet depends on timing.
-            if (QWidget* focused = dialog->focusWidget())
-                focused->clearFocus();
-            dialog->selectFile(path(name));
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
-        });
-        const std::optional<QString> file = prompts.ChooseFile(mayNotExist);
-        QVERIFY(checked);
-        QCOMPARE(file.has_value(), chosen);
-        if (chosen)
-            QCOMPARE(*file, path(name));
     }
 };
 

@@ -282,34 +282,6 @@ private slots:
         QVERIFY(checked);
     }
 
-    // The real file dialog: one existing file, history files listed first.
-    void realFileDialog()
-    {
-        const QString a = file(QStringLiteral("a.hst"), sample::EurUsdHour());
-        m_window->show();
-        QtPrompts prompts(m_window.get());
-        bool checked = false;
-        WhenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            checked = true;
-            QCOMPARE(dialog->windowTitle(), kDialogTitle);
-            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-            QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
-            QCOMPARE(dialog->nameFilters(),
-                     QStringList({QStringLiteral("Файлы истории (*.hst *.fxt)"), QStringLiteral("Все файлы (*)")}));
-            QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().constFirst());
-            if (QWidget* focused = dialog->focusWidget())
-                focused->clearFocus();
-            dialog->selectFile(a);
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        const std::optional<QString> chosen = prompts.ChooseFileToRead(kDialogTitle, m_dir->path());
-        QVERIFY(checked);
-        QVERIFY(chosen);
-        QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
-    }
-
     // The whole command with the real dialogs: the file chosen, a row
     // checked, the value in the field.
     void throughTheRealDialogs()

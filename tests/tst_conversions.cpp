@@ -1,6 +1,7 @@
 #include "fields/Conversions.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderCodec.h"
+#include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
 #include <QLocale>
@@ -40,14 +41,6 @@ QString Localised(QString text)
 
 // MetaTrader's periods in minutes, in the order the period list shows them.
 constexpr int kPeriods[] = {1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
-
-// A header whose every shown field fills: lists, period and dates in range.
-HistoryHeader ShowableHeader()
-{
-    HistoryHeader h;
-    h.Period = 60;
-    return h;
-}
 
 void SetStored(HistoryHeader& h, int index, double value)
 {
@@ -118,7 +111,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(double, stored);
         QFETCH(QString, shown);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         const int index = IndexOfControl(control.toStdString());
         SetStored(h, index, stored);
         QCOMPARE(std::get<QString>(Filled(h)[index]), Localised(shown));
@@ -152,13 +145,13 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, localise);
         QFETCH(double, stored);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         FieldValues values = Filled(h);
         const int index = IndexOfControl(control.toStdString());
         values[index] = localise ? Localised(typed) : typed;
         const FieldStatus status = CollectFields(values, h);
         QVERIFY2(status.ok(), qPrintable(status.error().description));
-        HistoryHeader expected = ShowableHeader();
+        HistoryHeader expected = sample::EurUsdHour();
         SetStored(expected, index, stored);
         QVERIFY(EncodeHeader(h) == EncodeHeader(expected));
     }
@@ -193,7 +186,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, typed);
         QFETCH(QString, description);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         const HeaderBytes before = EncodeHeader(h);
         FieldValues values = Filled(h);
         values[IndexOfControl("txtMDigits")] = QStringLiteral("5");  // a valid edit must not be stored either
@@ -227,7 +220,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, stored);
         typed.replace('_', QLocale().groupSeparator());
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         const HeaderBytes before = EncodeHeader(h);
         FieldValues values = Filled(h);
         const int index = IndexOfControl(control.toStdString());
@@ -240,7 +233,7 @@ private slots:
             QVERIFY(EncodeHeader(h) == before);
         } else {
             QVERIFY2(status.ok(), qPrintable(status.error().description));
-            HistoryHeader expected = ShowableHeader();
+            HistoryHeader expected = sample::EurUsdHour();
             SetStored(expected, index, stored);
             QVERIFY(EncodeHeader(h) == EncodeHeader(expected));
         }
@@ -249,7 +242,7 @@ private slots:
     void decimalSeparatorOfTheOtherLocale()
     {
         // In a point locale a comma is refused, never read as grouping.
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         FieldValues values = Filled(h);
         values[IndexOfControl("txtMQuality")] = QStringLiteral("1,5");
         const FieldStatus status = CollectFields(values, h);
@@ -282,7 +275,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, typed);
         QFETCH(QByteArray, stored);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         std::memset(h.Symbol.data(), 'x', h.Symbol.size());  // so that every typed text is an edit
         std::memset(h.CurrBase.data(), 'x', h.CurrBase.size());
         std::memset(h.MarginCurr.data(), 'x', h.MarginCurr.size());
@@ -295,7 +288,7 @@ private slots:
 
     void textStopsAtFirstNul()
     {
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         std::memcpy(h.Symbol.data(), "EURUSD\0\0\0\0\0\0", 12);
         std::memcpy(h.CurrBase.data(), "\0USD\0\0\0\0\0\0\0\0", 12);
         std::memcpy(h.MarginCurr.data(), "\xC5\xE2\xF0\xEE\0\0\0\0\0\0\0\0", 12);
@@ -332,7 +325,7 @@ private slots:
     {
         QCOMPARE(ReadPeriod(-1), 0);
         QCOMPARE(ReadPeriod(9), 0);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         FieldValues values = Filled(h);
         values[IndexOfControl("cmbMPeriod")] = -1;
         QVERIFY(CollectFields(values, h).ok());
@@ -358,7 +351,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(int, stored);
         QFETCH(bool, fills);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         const int index = IndexOfControl(control.toStdString());
         SetStored(h, index, stored);
         FieldValues values = InitialFieldValues();
@@ -373,14 +366,14 @@ private slots:
         }
         QCOMPARE(std::get<int>(values[index]), stored);
         // Collected after an edit elsewhere, the list keeps its position.
-        HistoryHeader other = ShowableHeader();
+        HistoryHeader other = sample::EurUsdHour();
         QVERIFY(CollectFields(values, other).ok());
         QVERIFY(EncodeHeader(other) == EncodeHeader(h));
     }
 
     void listFailureNamesTheField()
     {
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         h.Model = 3;
         FieldValues values = InitialFieldValues();
         QCOMPARE(FillFields(h, values).error().description, QStringLiteral("«Модель»: 3 — нет такого пункта"));
@@ -404,7 +397,7 @@ private slots:
     {
         QFETCH(int, stored);
         QFETCH(QDateTime, shown);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         h.FromDate = stored;
         FieldValues values = InitialFieldValues();
         const FieldStatus status = FillFields(h, values);
@@ -419,7 +412,7 @@ private slots:
         QCOMPARE(value.time(), shown.time());
 
         // Collected after an edit, the clock reading comes back unchanged.
-        HistoryHeader other = ShowableHeader();
+        HistoryHeader other = sample::EurUsdHour();
         QVERIFY(CollectFields(values, other).ok());
         QCOMPARE(other.FromDate, stored);
     }
@@ -439,7 +432,7 @@ private slots:
     {
         QFETCH(QDateTime, shown);
         QFETCH(qint64, stored);
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         h.ToDate = 5;
         FieldValues values = Filled(h);
         values[IndexOfControl("dtTo")] = shown;
@@ -469,12 +462,12 @@ private slots:
         QFETCH(QString, control);
         QFETCH(int, stored);
         QFETCH(bool, badStructure);
-        HistoryHeader previous = ShowableHeader();
+        HistoryHeader previous = sample::EurUsdHour();
         previous.Version = 400;
         std::memcpy(previous.Symbol.data(), "GBPUSD", 6);
         const FieldValues shown = Filled(previous);
 
-        HistoryHeader next = ShowableHeader();
+        HistoryHeader next = sample::EurUsdHour();
         next.Version = 401;
         std::memcpy(next.Symbol.data(), "EURUSD", 6);
         next.BestBar = 9;
@@ -524,7 +517,7 @@ private slots:
 
     void editedFieldsFollowTheConversions()
     {
-        HistoryHeader h = ShowableHeader();
+        HistoryHeader h = sample::EurUsdHour();
         h.Quality = 0.1 + 0.2;
         h.Point = 0.1 + 0.2;
         std::memcpy(h.Symbol.data(), "EURUSD\0\0\0\0\0\0", 12);

@@ -1,6 +1,9 @@
+#include "fields/FieldCatalogue.h"
 #include "fields/FieldNames.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace korvane;
 
@@ -78,6 +81,35 @@ private slots:
                 QCOMPARE(FieldByName(spelling).value(), i);
             }
         }
+    }
+
+    // --list-fields: each field on a line of its own under every name it
+    // answers to, its kind and values, the lists' entries; the opaque
+    // fields; the conditions group.
+    void listsEveryField()
+    {
+        const QStringList lines = FieldCatalogue().split(QLatin1Char('\n'));
+        for (int i = 0; i < kShownFieldCount; ++i) {
+            const QString start = RecordName(i) + QStringLiteral(", ");
+            QCOMPARE(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); }), 1);
+        }
+        for (const char* line :
+             {"Spred, Spread, «Спрэд» — целое от -2147483648 до 2147483647",
+              "ComissType, CommissionType, «Тип комиссии» — список: -1 (не выбрано), 0 Money, 1 Pips, 2 Percent",
+              "ComissRange, CommissionRange — список: -1 (не выбрано), 0 За лот, 1 За сделку",
+              "Period, «Период» — период в минутах: 1 M1, 5 M5, 15 M15, 30 M30, 60 H1, 240 H4, 1440 D1, 10080 W1, "
+              "43200 MN1",
+              "MinLot, «Мин. лот» — лоты от -21474836.48 до 21474836.47, с точностью до 0.01",
+              "Symbol, «Символ» — текст до 12 знаков в кодовой странице",
+              "FromDate, «Дата с» — дата от 1970-01-01T00:00:00 до 2038-01-19T03:14:07",
+              "Не изменяются, --show печатает их в hex: Opaque1 (4 байта), Opaque2 (4 байта), Opaque3 (4 байта), "
+              "Opaque4 (4 байта), Opaque5 (4 байта), Opaque6 (4 байта), OpaqueTail (64 байта).",
+              // Spread, stops, swaps and their type, lots, leverage, margin
+              // settings, commission and its type and range.
+              "  Spred, MinLot, MaxLot, StepLot, Stops, Swap, SwapType, SwapLong, SwapShort, Swap3Day, Leverage, "
+              "MarginFree, Margin, StopOut, MarginTreb, MarginTrebOb, MarginTrebHej, MarginSplit, MarginCurr, Comiss, "
+              "ComissType, ComissRange"})
+            QVERIFY2(lines.contains(QString::fromUtf8(line)), line);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -25,15 +26,14 @@ using namespace testfiles;
 
 namespace {
 
+// A real, a negative number and opaque bytes of its own, to come back as written.
 HistoryHeader SampleHeader()
 {
-    HistoryHeader h;
-    h.Version = 401;
-    h.Period = 60;
-    h.Quality = 99.9;
-    h.BestBar = -7;
-    h.OpaqueTail.fill(0xAB);
-    return h;
+    return sample::With([](HistoryHeader& h) {
+        h.Quality = 99.9;
+        h.BestBar = -7;
+        h.OpaqueTail.fill(0xAB);
+    });
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("kind");
-        QTest::newRow("directory") << "folder" << SystemText(EISDIR) << int(FileFailure::SystemError);
+        QTest::newRow("directory") << "folder" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("fifo") << "fifo" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT) << int(FileFailure::Missing);
     }
@@ -246,7 +246,7 @@ private slots:
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
         const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {});
-        QCOMPARE(updated.ok() ? int(updated.value()) : -1 - int(updated.error().kind), outcome);
+        QCOMPARE(updated.ok() ? int(updated.value().kind) : -1 - int(updated.error().kind), outcome);
         QByteArray expected = before;
         if (updated.ok())
             expected[0x58] = digits;

@@ -2,6 +2,7 @@
 #include "fields/SavePreview.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "tests/support/SampleHeader.h"
 
 #include <QTest>
 
@@ -11,14 +12,10 @@ using namespace korvane;
 
 namespace {
 
+// A real the shown form cannot carry exactly.
 HistoryHeader Sample()
 {
-    HistoryHeader h;
-    h.Period = 60;
-    h.Spred = 2;
-    h.Quality = 0.1 + 0.2;
-    std::memcpy(h.Symbol.data(), "EURUSD\0\0\0\0\0\0", 12);
-    return h;
+    return sample::With([](HistoryHeader& h) { h.Quality = 0.1 + 0.2; });
 }
 
 FieldValues Shown(const HistoryHeader& h)
@@ -121,7 +118,7 @@ private slots:
         before.FromDate = -5;
         const QStringList lines = DescribeChanges(before, Sample());
         QCOMPARE(lines, (QStringList{QStringLiteral("Модель: 7 → Все тики"),
-                                     QStringLiteral("Дата с: -5 → 01.01.1970 00:00:00")}));
+                                     QStringLiteral("Дата с: -5 → 03.01.2005 00:00:00")}));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ScriptRun.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
 #include "app/TextForm.h"
@@ -41,31 +42,6 @@ namespace {
 
 using Limits = std::numeric_limits<std::int32_t>;
 
-struct Ran {
-    int status = -1;
-    QString output;
-    QString errors;
-};
-
-// The program, with no display to find: a platform plugin it loaded would
-// end it at once.
-Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
-    if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, QStringLiteral("the program did not end by itself: ") + program.errorString()};
-    // UTF-8 into a pipe, with the platform's line ends.
-    const auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
-    return {program.exitCode(), text(program.readAllStandardOutput()), text(program.readAllStandardError())};
-}
-
 #ifndef Q_OS_WIN
 // The program through the shell, for what QProcess cannot set up: a
 // closed or full standard output, a pipe into head. `script` runs with the
@@ -80,6 +56,44 @@ Ran RunThroughShell(const QString& script, const QStringList& arguments)
     return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardOutput()),
             QString::fromUtf8(shell.readAllStandardError())};
 }
+#endif
+
+#ifndef Q_OS_WIN
+// The folder a row's files live in: a temporary folder on the disk the
+// tests run on, or an NTFS file system mounted in one through ntfs-3g, as a
+// Windows partition is mounted on Linux.
+class RowFolder {
+public:
+    RowFolder(bool ntfs, const QString& mountError)
+    {
+        if (!ntfs)
+            return;
+        if (!mountError.isEmpty()) {
+            m_skip = QStringLiteral("cannot mount (%1)").arg(mountError);
+            return;
+        }
+        const QString mounted = m_dir.filePath(QStringLiteral("ntfs"));
+        QDir(m_dir.path()).mkdir(QStringLiteral("ntfs"));
+        m_skip = faults::MountNtfs(m_dir.filePath(QStringLiteral("ntfs.img")), mounted);
+        if (m_skip.isEmpty())
+            m_mounted = mounted;
+    }
+    ~RowFolder()
+    {
+        if (!m_mounted.isEmpty())
+            faults::Unmount(m_mounted);
+    }
+    RowFolder(const RowFolder&) = delete;
+    RowFolder& operator=(const RowFolder&) = delete;
+    QString skip() const { return m_skip; }  // why the row cannot run here, or empty
+    QString path() const { return m_mounted.isEmpty() ? m_dir.path() : m_mounted; }
+    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mounted;
+    QString m_skip;
+};
 #endif
 
 // Texts are in Windows-1251 on Linux, in the ANSI code page on Windows.
@@ -268,7 +282,8 @@ private slots:
     }
 
     // Fields in file order under their names, the opaque ones last; every
-    // file in the order given, those that cannot be read reported.
+    // file in the order given, those that cannot be read reported (a folder
+    // is refused before any, see tst_reference).
     void showsEveryFile()
     {
         QTemporaryDir dir;
@@ -277,11 +292,10 @@ private slots:
         const QString shortFile = dir.filePath(QStringLiteral("short.hst"));
         QVERIFY(WriteFile(good, Encoded(sample::EurUsdHour())));
         QVERIFY(WriteFile(shortFile, QByteArray(100, 'x')));
-        const QStringList files{good, missing, shortFile, dir.path(), good};
-        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\nkorvane: %5: %6\n")
+        const QStringList files{good, missing, shortFile, good};
+        const QString expectedErrors = QStringLiteral("korvane: %1: %2\nkorvane: %3: %4\n")
                                            .arg(QDir::toNativeSeparators(missing), MissingFileText(),
-                                                QDir::toNativeSeparators(shortFile), TooShortText(),
-                                                QDir::toNativeSeparators(dir.path()), NotRegularFileText());
+                                                QDir::toNativeSeparators(shortFile), TooShortText());
 
         const Ran text = RunProgram(QStringList{QStringLiteral("--show")} + files);
         QCOMPARE(text.status, 1);
@@ -301,11 +315,11 @@ private slots:
         QCOMPARE(json.status, 1);
         QCOMPARE(json.errors, expectedErrors);
         const QJsonArray array = QJsonDocument::fromJson(json.output.toUtf8()).array();
-        QCOMPARE(array.size(), 5);
+        QCOMPARE(array.size(), 4);
         QCOMPARE(array[1].toObject().value(QStringLiteral("error")).toString(), MissingFileText());
-        QCOMPARE(array[3].toObject().value(QStringLiteral("error")).toString(), NotRegularFileText());
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
-        QCOMPARE(array[4].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
+        QCOMPARE(array[2].toObject().value(QStringLiteral("error")).toString(), TooShortText());
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().keys().size(), 49);
+        QCOMPARE(array[3].toObject().value(QStringLiteral("header")).toObject().value(QStringLiteral("Symbol")),
                  QJsonValue(QStringLiteral("EURUSD")));
     }
 
@@ -589,6 +603,55 @@ private slots:
     }
 #endif
 
+#ifdef Q_OS_LINUX
+    // --set where the system fails around the write: a close that fails
+    // once the header is durable leaves the file written, and says so; a
+    // kernel file on a read-only /proc is refused as a kernel file, before
+    // it is opened for writing. That row runs with a host name and mounts
+    // of its own, so the machine's host name file is never the one opened.
+    void setMeetsTheSystem_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");  // after the file's name
+        QTest::newRow("close fails after the write")
+            << "close" << 0 << SavedWithNoteText(CloseFailedNote(SystemText(EIO)));
+        QTest::newRow("a kernel file, /proc read-only") << "proc" << 1 << "не записан: " + PseudoFileText();
+    }
+    void setMeetsTheSystem()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(440, 30);
+        QVERIFY(WriteFile(file, bytes));
+        QString script;
+        if (fault == QLatin1String("close")) {
+            if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+                QSKIP("strace cannot run or trace here");
+            script = QStringLiteral("exec strace -f -qq -o /dev/null -P \"$1\" -e trace=close"
+                                    " -e inject=close:error=EIO:when=1 \"$0\" --set Spred=5 \"$1\"");
+        } else {
+            const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
+                                                        " && mount -o remount,bind,ro /proc/sys");
+            const QStringList own{"--mount", "--uts", "--propagation", "private", "sh", "-c"};
+            if (QProcess::execute(QStringLiteral("unshare"), own + QStringList{readOnlyProc}) != 0)
+                QSKIP("cannot have mounts and a host name of its own here (unshare needs root)");
+            script = QStringLiteral("exec unshare %1 '%2 && exec \"$0\" \"$@\"' \"$0\" --set Spred=5 \"$1\"")
+                         .arg(own.join(QLatin1Char(' ')), readOnlyProc);
+            file = QStringLiteral("/proc/sys/kernel/hostname");
+        }
+        const Ran set = RunThroughShell(script, {file});
+        QCOMPARE(set.errors, QString());
+        QCOMPARE(set.output, file + QStringLiteral(": ") + outcome + '\n');
+        QCOMPARE(set.status, status);
+        if (fault == QLatin1String("close"))
+            QCOMPARE(ReadFile(file), SampleWith("Spred", Int32Bytes(5)) + bytes.mid(384));
+    }
+#endif
+
 #ifndef Q_OS_WIN
     // Every name given gets its line, in the order given: a name of a file
     // named before says which, and a name the system cannot be handed
@@ -600,15 +663,19 @@ private slots:
         QTest::addColumn<QStringList>("lines");  // after "NAME: ", "=N": the same file as names[N]
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("target");  // the one file written
+        QTest::addColumn<bool>("ntfs");
         const QString written = QStringLiteral("записан");
         const QString inexact = QStringLiteral("не записан: ") + InexactNameText();
-        QTest::newRow("names of one file")
-            << QStringList{"g.hst", "HARD:g-hard.hst", "./g.hst", "SOFT:g-soft.hst", "sub/../g.hst"}
-            << QStringList{written, "=0", "=0", "=0", "=0"} << 0 << "g.hst";
-        QTest::newRow("U+FFFD, then 0xFF") << QStringList{"X\\357\\277\\275.hst", "X\\377.hst"}
-                                            << QStringList{written, inexact} << 1 << "X\uFFFD.hst";
-        QTest::newRow("0xFF, then U+FFFD") << QStringList{"X\\377.hst", "X\\357\\277\\275.hst"}
-                                            << QStringList{inexact, written} << 1 << "X\uFFFD.hst";
+        for (const bool ntfs : {false, true}) {
+            const char* where = ntfs ? ", on ntfs-3g" : "";
+            QTest::addRow("names of one file%s", where)
+                << QStringList{"g.hst", "HARD:g-hard.hst", "./g.hst", "SOFT:g-soft.hst", "sub/../g.hst"}
+                << QStringList{written, "=0", "=0", "=0", "=0"} << 0 << "g.hst" << ntfs;
+            QTest::addRow("U+FFFD, then 0xFF%s", where) << QStringList{"X\\357\\277\\275.hst", "X\\377.hst"}
+                                                       << QStringList{written, inexact} << 1 << "X\uFFFD.hst" << ntfs;
+            QTest::addRow("0xFF, then U+FFFD%s", where) << QStringList{"X\\377.hst", "X\\357\\277\\275.hst"}
+                                                       << QStringList{inexact, written} << 1 << "X\uFFFD.hst" << ntfs;
+        }
     }
     void everyNameGetsItsLine()
     {
@@ -616,7 +683,10 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, status);
         QFETCH(QString, target);
-        QTemporaryDir dir;
+        QFETCH(bool, ntfs);
+        const RowFolder dir(ntfs, m_mountError);
+        if (!dir.skip().isEmpty())
+            QSKIP(qPrintable(dir.skip()));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         for (const char* file : {"g.hst", "X\uFFFD.hst"})
             QVERIFY(WriteFile(dir.filePath(QString::fromUtf8(file)), Encoded(sample::EurUsdHour())));
@@ -697,13 +767,17 @@ private slots:
         QTest::addColumn<int>("spred");  // to set; the sample holds 2
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");  // after "NAME: "; empty: «не записан: » with the system's reason
+        QTest::addColumn<bool>("ntfs");
         const QString held = QStringLiteral("уже содержал эти значения");
-        for (const char* fixture : {"read-only mount", "immutable", "no write permission"}) {
-            QTest::addRow("%s, a change", fixture) << fixture << 5 << 1 << QString();
-            QTest::addRow("%s, already held", fixture) << fixture << 2 << 0 << held;
+        for (const bool ntfs : {false, true}) {
+            const char* where = ntfs ? ", on ntfs-3g" : "";
+            for (const char* fixture : {"read-only mount", "immutable", "no write permission"}) {
+                QTest::addRow("%s, a change%s", fixture, where) << fixture << 5 << 1 << QString() << ntfs;
+                QTest::addRow("%s, already held%s", fixture, where) << fixture << 2 << 0 << held << ntfs;
+            }
+            QTest::addRow("dangling link%s", where) << "dangling link" << 5 << 1
+                                                    << QStringLiteral("не записан: ") + DanglingLinkText() << ntfs;
         }
-        QTest::newRow("dangling link") << "dangling link" << 5 << 1
-                                       << QStringLiteral("не записан: ") + DanglingLinkText();
     }
     void dryRunSaysWhatSetSays()
     {
@@ -711,7 +785,10 @@ private slots:
         QFETCH(int, spred);
         QFETCH(int, status);
         QFETCH(QString, text);
-        QTemporaryDir dir;
+        QFETCH(bool, ntfs);
+        const RowFolder dir(ntfs, m_mountError);
+        if (!dir.skip().isEmpty())
+            QSKIP(qPrintable(dir.skip()));
         QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther
                                                       | QFileDevice::ReadOther));
         QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
@@ -734,6 +811,8 @@ private slots:
             undo = [file] { faults::SetImmutable(file, false); };
         } else if (fixture == QStringLiteral("no write permission")) {
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+            if (QFile::permissions(file) & QFileDevice::WriteOwner)
+                QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
             // Root passes over permission bits: the program runs as nobody then.
             if (::geteuid() == 0)
                 runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");

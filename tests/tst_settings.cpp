@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,8 +13,9 @@
 using namespace korvane;
 
 // What a test remembers, the open dialog's folders above all, lands in the
-// folder its registration gives it in the build, so a test run leaves the
-// user's ~/.config as it was.
+// folder its registration gives it in the build (settings_are_the_runs_own
+// checks every registration), so a test run leaves the user's ~/.config as
+// it was.
 
 namespace {
 
@@ -45,19 +45,6 @@ void ChooseInNextDialog(const QString& file)
 class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void settingsAreTheRunsOwn_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("Qt's own (the file dialog's)") << QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-        QTest::newRow("any program's") << QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QTest::newRow("this program's") << QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    }
-    void settingsAreTheRunsOwn()
-    {
-        QFETCH(QString, path);
-        QVERIFY2(path.startsWith(kRunSettings), qPrintable(path));
-    }
-
     // The dialog writes its folders as it closes: there, and not at home.
     void openDialogRemembersItsFolderInTheRunsSettings()
     {

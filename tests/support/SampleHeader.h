@@ -76,4 +76,14 @@ inline HistoryHeader EurUsdHour()
     return h;
 }
 
+// The sample with a test's own values over it, for what that test shows:
+// sample::With([](HistoryHeader& h) { h.Quality = 0.1 + 0.2; }).
+template <typename Change>
+HistoryHeader With(Change change)
+{
+    HistoryHeader h = EurUsdHour();
+    change(h);
+    return h;
+}
+
 }  // namespace sample

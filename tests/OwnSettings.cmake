@@ -1,0 +1,45 @@
+# Checks the tests as registered (ctest --show-only=json-v1): every test
+# program runs with XDG_CONFIG_HOME in a folder of its own under the build's
+# settings folder, so that what a run remembers, the file dialog's folders
+# above all, never reaches the user's ~/.config.
+#   cmake -DCTEST=... -DBUILD=... -DSETTINGS=... -P OwnSettings.cmake
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD}
+                OUTPUT_VARIABLE json RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ctest --show-only=json-v1 failed in ${BUILD}")
+endif()
+
+set(stray)
+string(JSON tests LENGTH "${json}" tests)
+math(EXPR last "${tests} - 1")
+foreach(i RANGE ${last})
+    string(JSON name GET "${json}" tests ${i} name)
+    # Steps run by CMake itself (emptying the folder, this check, a skip)
+    # start no program of ours.
+    string(JSON program GET "${json}" tests ${i} command 0)
+    if(program STREQUAL CMAKE_COMMAND)
+        continue()
+    endif()
+    set(own FALSE)
+    string(JSON properties ERROR_VARIABLE none GET "${json}" tests ${i} properties)
+    if(NOT none)
+        string(JSON count LENGTH "${properties}")
+        math(EXPR end "${count} - 1")
+        foreach(p RANGE ${end})
+            string(JSON property GET "${properties}" ${p} name)
+            if(property STREQUAL "ENVIRONMENT")
+                string(JSON environment GET "${properties}" ${p} value)
+                string(FIND "${environment}" "\"XDG_CONFIG_HOME=${SETTINGS}/${name}\"" at)
+                if(at GREATER -1)
+                    set(own TRUE)
+                endif()
+            endif()
+        endforeach()
+    endif()
+    if(NOT own)
+        list(APPEND stray ${name})
+    endif()
+endforeach()
+if(stray)
+    message(FATAL_ERROR "these tests would remember into the user's own settings: ${stray}")
+endif()
