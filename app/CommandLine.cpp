@@ -315,6 +315,16 @@ QString ValueMisuse(const QStringList& arguments)
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }
 
+// An unknown option; when a file has that name (a glob matched "-foo.hst"),
+// how to name the file instead.
+QString UnknownOption(const QString& typed)
+{
+    QString reason = QStringLiteral("неизвестный параметр «%1»").arg(typed);
+    if (QFileInfo::exists(typed))
+        reason += QStringLiteral("; файл с таким именем пишется после «--» или как «./%1»").arg(typed);
+    return reason;
+}
+
 // Every --set checked before any file is touched.
 Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 {
@@ -366,7 +376,7 @@ CommandLine ParseCommandLine(const QStringList& given)
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
             return Misused(ValueMisuse(arguments));
-        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
+        return Misused(UnknownOption(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
         return Answered(0, HelpText(), {});
