@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
 #include "app/SourceSettings.h"
@@ -34,6 +35,11 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // would be.
 QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bool& failed, bool& notHistory)
 {
+    notHistory = false;
+    if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
+        failed = true;
+        return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
+    }
     const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write);
     notHistory = done.kind == FileOutcome::NotWritten && done.failure.kind == FileFailure::Refused;
     failed = !Applied(done.kind);
