@@ -1,7 +1,7 @@
 #include "editor/ApplyRun.h"
 
 #include "editor/UserInput.h"
-#include "fields/HistoryCheck.h"
+#include "fields/HeaderChange.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,11 +77,10 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
                                         const HeaderBytes& values, const HeaderMask& mask, WriteLog* log,
                                         Progress& progress)
 {
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
     RunOffThread(window, int(files.size()), progress, [&](int i) {
         const ChosenFile& file = files[std::size_t(i)];
-        outcomes[std::size_t(i)] = ApplyToFile(file.name, values, mask, guard, Writing::Write, file.seen, log);
+        outcomes[std::size_t(i)] = ApplyToHistoryFile(file.name, {values, mask, {}}, Writing::Write, file.seen, log);
     });
     return outcomes;
 }

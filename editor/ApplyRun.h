@@ -2,6 +2,7 @@
 
 #include "editor/Prompts.h"
 #include "header/ApplyFiles.h"
+#include "header/Journal.h"
 
 #include <QStringList>
 

@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -104,10 +103,12 @@ struct Recorder {
 
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
-FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder = {});
-Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                          const HeaderGuard& guard, Writing writing = Writing::Write,
-                                          const SeenFile& expected = {}, const Recorder& recorder = {});
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected,
+                       const Recorder& recorder = {});
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected = {},
+                                                               const Recorder& recorder = {});
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing = Writing::Write, const SeenFile& expected = {});
 // A journal entry's old bytes put back, or what would happen (ForeseeRestore
 // writes nothing).
 TakenBack RestoreHeader(Place& place, const JournalEntry& entry);

@@ -146,22 +146,12 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// What a save decides on the file it found: the bytes to write (none: the
-// file already holds them), and the size to cut the file back to, when a
-// journal's undo returns a file to what it was before a header grew it.
-struct Decision {
-    QByteArray toWrite;
-    qint64 shortenTo = -1;
-};
-using Change = std::function<std::optional<FileFailure>(const Facts& facts, const QByteArray& found, Decision& decision)>;
-
-// The save into a file it found under the name, with every undo rule; or,
-// predicting, all of it up to the write. The journal, when there is one,
-// hears of the write before the file is touched.
-Result<Updated, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                       Writing writing, const Recorder& recorder)
+// The file a save found under the name, locked for the write, checked to be
+// the one expected, and its header read: what the save knows about it
+// before it writes.
+Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const SeenFile& expected)
 {
-    using R = Result<Updated, FileFailure>;
+    using R = Result<SaveAttempt, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
@@ -177,29 +167,67 @@ Result<Updated, FileFailure> WriteInto(Place& place, File& file, const SeenFile&
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
+    attempt.id = facts.id;
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({FileFailure::SystemError, ErrorText(error)});
-    Decision decision;
-    if (std::optional<FileFailure> refused = change(facts, attempt.headBefore, decision))
-        return R::Failure(*refused);
-    const QByteArray& toWrite = decision.toWrite;
-    if (toWrite.isEmpty())
-        return R::Success({Update::AlreadyHeld, {}});
-    if (writing == Writing::Predict)
-        return R::Success({Update::Written, {}});
-    if (recorder.log && toWrite != attempt.headBefore) {
-        const JournalEntry entry{recorder.path, facts.id, facts.size, attempt.headBefore, toWrite};
+    return R::Success(attempt);
+}
+
+// Writes `bytes` at offset 0 of the locked file, durably and with every undo
+// rule, and closes it; first, when there is a journal, records the write in
+// it. `shortenTo`, when set, cuts the file back to that size (a journal's
+// undo of a header that grew a shorter file).
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes,
+                                    const Recorder& recorder = {}, qint64 shortenTo = -1)
+{
+    using R = Result<Updated, FileFailure>;
+    if (recorder.log && bytes != attempt.headBefore) {
+        const JournalEntry entry{recorder.path, attempt.id, attempt.sizeBefore, attempt.headBefore, bytes};
         if (const std::optional<QString> failed = recorder.log->Record(entry))
             return R::Failure({FileFailure::SystemError, *failed});
     }
-
-    if (const Error error = WriteDurably(file, toWrite, attempt, decision.shortenTo))
+    if (const Error error = WriteDurably(file, bytes, attempt, shortenTo))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
     // The header is durable already: a failing close changes nothing of it.
     const Error closed = file.close();
     return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
 }
+
+// An update begun on a file: locked and its header read, the bytes to write
+// decided by the caller. A file that could be opened only for reading is
+// written only if nothing is to change: it already holds the change.
+class FileUpdate : public HeaderUpdate {
+public:
+    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable, Recorder recorder)
+        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable),
+          m_recorder(std::move(recorder))
+    {
+        std::copy(m_attempt.headBefore.begin(), m_attempt.headBefore.end(), m_found.begin());
+    }
+
+    const HeaderBytes& found() const override { return m_found; }
+
+    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    {
+        using R = Result<Updated, FileFailure>;
+        const HeaderBytes after = Overlaid(m_found, values, mask);
+        if (after == m_found)
+            return R::Success({Update::AlreadyHeld, {}});
+        if (m_notWritable)
+            return R::Failure(FailureOf(m_notWritable));
+        if (writing == Writing::Predict)
+            return R::Success({Update::Written, {}});
+        return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
+    }
+
+private:
+    std::unique_ptr<File> m_file;
+    SaveAttempt m_attempt;
+    Error m_notWritable;
+    Recorder m_recorder;
+    HeaderBytes m_found{};
+};
 
 // How making a new file ended: done, either way, or the name was taken
 // meanwhile and the save goes on as into an existing file.
@@ -285,10 +313,6 @@ Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
 
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
 {
-    const Change replace = [&](const Facts&, const QByteArray&, Decision& decision) -> std::optional<FileFailure> {
-        decision.toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
     Error taken{Error::Exists};
     // A name that is taken between the tries is then written as an existing
     // file. A name that comes and goes again four times over is another
@@ -298,7 +322,10 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace, Writing::Write, recorder);
+            auto found = LockForWrite(place, *file, expected);
+            if (!found)
+                return FileStatus::Failure(found.error());
+            const auto written = Finish(*file, found.value(), Bytes(bytes), recorder);
             return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
@@ -320,85 +347,85 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected,
+                                                               const Recorder& recorder)
+{
+    using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
+    const auto begun = [&](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
+        if (attempt.headBefore.size() < kSize)
+            return R::Failure({FileFailure::TooShort, TooShortText()});
+        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable, recorder));
+    };
+    std::unique_ptr<File> file;
+    const Error opened = OpenWaiting(place, true, file);
+    if (!opened) {
+        auto found = LockForWrite(place, *file, expected);
+        if (!found)
+            return R::Failure(found.error());
+        return begun(std::move(file), std::move(found.value()), {});
+    }
+    if (opened.kind == Error::Missing && expected.state == SeenFile::Present)
+        return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
+    // Read-only, on a read-only mount, or held by a program that shares it
+    // for reading only: it may hold the change already, and then nothing is
+    // to be written and nothing failed.
+    const bool mayHold = opened.kind != Error::Missing && opened.kind != Error::Dangling
+                         && opened.kind != Error::NotFile && opened.kind != Error::Pseudo;
+    std::unique_ptr<File> reading;
+    SaveAttempt attempt;
+    if (!mayHold || OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
+        || reading->read(attempt.headBefore) || attempt.headBefore.size() < kSize)
+        return R::Failure(FailureOf(opened));
+    return begun(std::move(reading), std::move(attempt), opened);
+}
+
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginUpdate(place, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
+}
+
 namespace {
 
-// Whether a file that cannot be opened for writing (read-only, on a
-// read-only mount, held by a program that shares it for reading only)
-// already holds what the change would write: then nothing is to be written
-// and nothing failed.
-bool AlreadyHolds(Place& place, const Change& change)
+// Whether the file found is what the entry's command wrote (or had before
+// it): the header's bytes, and for a file the write grew to a header's
+// length, its size too.
+TakenBack::Kind Standing(const JournalEntry& entry, const QByteArray& found, qint64 size)
 {
-    std::unique_ptr<File> file;
-    if (OpenWaiting(place, false, file))
-        return false;
-    const Locked locked = LockRegularFile(place, *file, false);
-    if (locked.refused)
-        return false;
-    QByteArray found;
-    Decision decision;
-    return !file->read(found) && !change(*locked.facts, found, decision) && decision.toWrite.isEmpty();
+    const bool grown = entry.sizeBefore < kSize;
+    if (found == entry.before && (!grown || size == entry.sizeBefore))
+        return TakenBack::AlreadyOld;
+    if (found != entry.after || (grown && size != kSize))
+        return TakenBack::ChangedSince;
+    return TakenBack::Restored;
 }
 
 }  // namespace
 
-Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                          const HeaderGuard& guard, Writing writing, const SeenFile& expected,
-                                          const Recorder& recorder)
-{
-    using R = Result<Updated, FileFailure>;
-    const Change update = [&](const Facts&, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
-        if (found.size() < kSize)
-            return FileFailure{FileFailure::TooShort, TooShortText()};
-        HeaderBytes bytes{};
-        std::copy(found.begin(), found.end(), bytes.begin());
-        if (guard)
-            if (std::optional<QString> refused = guard(bytes))
-                return FileFailure{FileFailure::Refused, *refused};
-        change(bytes);
-        if (Bytes(bytes) != found)
-            decision.toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
-    std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file)) {
-        if (error.kind == Error::Missing && expected.state == SeenFile::Present)
-            return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
-        const bool mayHold = error.kind != Error::Missing && error.kind != Error::Dangling
-                             && error.kind != Error::NotFile && error.kind != Error::Pseudo;
-        if (mayHold && AlreadyHolds(place, update))
-            return R::Success({Update::AlreadyHeld, {}});
-        return R::Failure(FailureOf(error));
-    }
-    return WriteInto(place, *file, expected, update, writing, recorder);
-}
-
+// Only the very file, holding exactly what the command wrote, gets its old
+// bytes back: anything else is another program's work since.
 TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
 {
     std::unique_ptr<File> file;
     if (const Error error = OpenWaiting(place, true, file))
         return {TakenBack::NotRestored, FailureOf(error).description};
-    TakenBack::Kind kind = TakenBack::Restored;
-    // Only the very file, holding exactly what the command wrote, gets its
-    // old bytes back: anything else is another program's work since.
-    const auto decide = [&](const Facts& facts, const QByteArray& found, Decision& decision) -> std::optional<FileFailure> {
-        if (facts.id != entry.id)
-            return FileFailure{FileFailure::SystemError, OtherFileNowText()};
-        const bool grown = entry.sizeBefore < kSize;  // the write made the file a header's length
-        if (found == entry.before && (!grown || facts.size == entry.sizeBefore)) {
-            kind = TakenBack::AlreadyOld;
-        } else if (found != entry.after || (grown && facts.size != kSize)) {
-            kind = TakenBack::ChangedSince;
-        } else {
-            decision.toWrite = entry.before;
-            if (grown)
-                decision.shortenTo = entry.sizeBefore;
-        }
-        return std::nullopt;
-    };
-    const auto restored = WriteInto(place, *file, {}, decide, Writing::Write, {});
-    if (!restored)
+    auto found = LockForWrite(place, *file, {SeenFile::Present, entry.id});
+    if (!found) {
+        const FileFailure& failure = found.error();
+        return {TakenBack::NotRestored,
+                failure.kind == FileFailure::NotAsConfirmed ? OtherFileNowText() : failure.description};
+    }
+    SaveAttempt& attempt = found.value();
+    const TakenBack::Kind kind = Standing(entry, attempt.headBefore, attempt.sizeBefore);
+    if (kind != TakenBack::Restored)
+        return {kind, {}};
+    const qint64 shortenTo = entry.sizeBefore < kSize ? entry.sizeBefore : -1;
+    if (const auto restored = Finish(*file, attempt, entry.before, {}, shortenTo); !restored)
         return {TakenBack::NotRestored, restored.error().description};
-    return {kind, {}};
+    return {TakenBack::Restored, {}};
 }
 
 TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
@@ -414,12 +441,7 @@ TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
     QByteArray found;
     if (const Error error = file->read(found))
         return {TakenBack::NotRestored, ErrorText(error)};
-    const bool grown = entry.sizeBefore < kSize;
-    if (found == entry.before && (!grown || locked.facts->size == entry.sizeBefore))
-        return {TakenBack::AlreadyOld, {}};
-    if (found != entry.after || (grown && locked.facts->size != kSize))
-        return {TakenBack::ChangedSince, {}};
-    return {TakenBack::Restored, {}};
+    return {Standing(entry, found, locked.facts->size), {}};
 }
 
 }  // namespace fs
@@ -452,14 +474,13 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected, RecorderFor(path, log));
 }
 
-Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                              const HeaderGuard& guard, Writing writing, const SeenFile& expected,
-                                              WriteLog* log)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected,
+                                                                     WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Updated, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, writing, expected, RecorderFor(path, log));
+        return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
+    return fs::BeginUpdate(*place.value(), expected, RecorderFor(path, log));
 }
 
 TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)
@@ -468,6 +489,15 @@ TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)
     if (!place)
         return {TakenBack::NotRestored, place.error().description};
     return dryRun ? fs::ForeseeRestore(*place.value(), entry) : fs::RestoreHeader(*place.value(), entry);
+}
+
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginHeaderUpdate(path, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace korvane
