@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/StartUp.h"
 
 #include "fields/FieldCatalogue.h"
@@ -112,6 +113,21 @@ QString HelpLine(const QString& names, const QString& description)
     return lines;
 }
 
+// What a cmd or PowerShell user needs besides: cmd hands patterns over
+// unexpanded, and its own tools read a pipe in the console's code page.
+QString WindowsConsoleText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\nШаблоны * и ? в последней части имени файла раскрываются, как у dir:\n"
+                          "все подходящие файлы папки по порядку имён (скрытые и системные — нет).\n"
+                          "В канал и в файл (| more, > файл) текст идёт в UTF-8 без метки BOM:\n"
+                          "в cmd more, type и findstr покажут его после «chcp 65001», в Windows\n"
+                          "PowerShell 5.1 — после [Console]::OutputEncoding = [Text.Encoding]::UTF8.\n");
+#else
+    return {};
+#endif
+}
+
 QString HelpText()
 {
     return Usage()
@@ -138,7 +154,8 @@ QString HelpText()
                             "Код возврата: 0 — все файлы показаны, записаны или уже содержали эти\n"
                             "значения; 1 — хотя бы один файл не показан или не записан; 2 — ошибка\n"
                             "в командной строке или в ИСТОЧНИКЕ (тогда ни один файл не тронут).\n"
-                            "--diff: 0 — заголовки совпадают, 1 — различаются, 2 — файл не прочитан.\n");
+                            "--diff: 0 — заголовки совпадают, 1 — различаются, 2 — файл не прочитан.\n")
+           + WindowsConsoleText();
 }
 
 // A command line answered without the window: its exit status and texts.
@@ -170,6 +187,20 @@ QString FileArgument(const QString& given)
     const QString folder = QDir(file.path()).canonicalPath();
     return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
 #endif
+}
+
+// The files of --show and --set, patterns expanded. On Windows absolute, as
+// the window's file argument: each is told by the same path the apply's file
+// dialog gives for it (the drive letter as typed). Elsewhere as given, as
+// the shell expanded them.
+QStringList ScriptFiles(const QStringList& given)
+{
+    QStringList files = ExpandedFileNames(given);
+#ifdef Q_OS_WIN
+    for (QString& file : files)
+        file = FileArgument(file);
+#endif
+    return files;
 }
 
 // Our options that take a value: the word after one is that value,
@@ -284,6 +315,16 @@ QString ValueMisuse(const QStringList& arguments)
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }
 
+// An unknown option; when a file has that name (a glob matched "-foo.hst"),
+// how to name the file instead.
+QString UnknownOption(const QString& typed)
+{
+    QString reason = QStringLiteral("неизвестный параметр «%1»").arg(typed);
+    if (QFileInfo::exists(typed))
+        reason += QStringLiteral("; файл с таким именем пишется после «--» или как «./%1»").arg(typed);
+    return reason;
+}
+
 // Every --set checked before any file is touched.
 Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 {
@@ -335,7 +376,7 @@ CommandLine ParseCommandLine(const QStringList& given)
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
             return Misused(ValueMisuse(arguments));
-        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
+        return Misused(UnknownOption(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
         return Answered(0, HelpText(), {});
@@ -380,7 +421,7 @@ CommandLine ParseCommandLine(const QStringList& given)
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
-        script.files = files;
+        script.files = ScriptFiles(files);
         script.recursive = parser.isSet(recursive);
         if (parser.isSet(fields)) {
             const OpaqueFields opaque = parser.isSet(show) ? OpaqueFields::Allowed : OpaqueFields::Refused;

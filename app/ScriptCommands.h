@@ -13,13 +13,6 @@
 
 namespace korvane {
 
-// One `--set NAME=VALUE`, already checked: the shown field and the value its
-// control would hold.
-struct FieldSetting {
-    int field;  // index in kShownFields
-    FieldValue value;
-};
-
 struct ScriptCommand {
     enum Kind { Show, Set, Diff } kind = Show;
     bool json = false;    // --show --json
@@ -45,9 +38,5 @@ int RunSet(const ScriptCommand& command);
 // bytes differ; returns 0 when none does, 1 when some do, 2 when a file
 // cannot be read.
 int RunDiff(const ScriptCommand& command);
-
-// The settings applied to one header by the window's collecting rules: a
-// value the file's own field already shows keeps that field's bytes.
-void ApplySettings(const std::vector<FieldSetting>& settings, HistoryHeader& header);
 
 }  // namespace korvane

@@ -1,6 +1,6 @@
 #include "editor/ApplyRun.h"
 #include "fields/FieldDiff.h"
-#include "fields/HistoryCheck.h"
+#include "fields/HeaderChange.h"
 #include "fields/ShownFields.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -116,12 +116,11 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind)
 {
     const FileSet& files = FilesOf(kind);
     Change change;
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
     for (auto _ : state) {
         change.next();
         for (const QString& name : files.names)
-            if (ApplyToFile(name, change.values, change.mask, guard).kind != FileOutcome::Written)
-                return state.SkipWithError("ApplyToFile did not write");
+            if (ApplyToHistoryFile(name, {change.values, change.mask, {}}).kind != FileOutcome::Written)
+                return state.SkipWithError("ApplyToHistoryFile did not write");
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }

@@ -1,7 +1,7 @@
 #include "editor/ApplyRun.h"
 
 #include "editor/UserInput.h"
-#include "fields/HistoryCheck.h"
+#include "fields/HeaderChange.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,7 +53,6 @@ private:
 std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
                                         const HeaderBytes& values, const HeaderMask& mask, Progress& progress)
 {
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
     const InputBlocker blocker(window);
     // A thread of its own each time: it starts with the rights the calling
@@ -62,7 +61,7 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (progress.Cancelled())
                 break;
-            outcomes[i] = ApplyToFile(files[i].name, values, mask, guard, Writing::Write, files[i].seen);
+            outcomes[i] = ApplyToHistoryFile(files[i].name, {values, mask, {}}, Writing::Write, files[i].seen);
             progress.Done(int(i + 1));
         }
     }));

@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,9 +96,9 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                          const HeaderGuard& guard, Writing writing = Writing::Write,
-                                          const SeenFile& expected = {});
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected = {});
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing = Writing::Write, const SeenFile& expected = {});
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file. Learnt from its metadata only: nothing

@@ -142,15 +142,12 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// What a save into a file found: the bytes to write, or none to write.
-using Change = std::function<std::optional<FileFailure>(const QByteArray& found, QByteArray& toWrite)>;
-
-// The save into a file it found under the name, with every undo rule; or,
-// predicting, all of it up to the write.
-Result<Updated, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                       Writing writing = Writing::Write)
+// The file a save found under the name, locked for the write, checked to be
+// the one expected, and its header read: what the save knows about it
+// before it writes.
+Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const SeenFile& expected)
 {
-    using R = Result<Updated, FileFailure>;
+    using R = Result<SaveAttempt, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
@@ -169,20 +166,53 @@ Result<Updated, FileFailure> WriteInto(Place& place, File& file, const SeenFile&
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({FileFailure::SystemError, ErrorText(error)});
-    QByteArray toWrite;
-    if (std::optional<FileFailure> refused = change(attempt.headBefore, toWrite))
-        return R::Failure(*refused);
-    if (toWrite.isEmpty())
-        return R::Success({Update::AlreadyHeld, {}});
-    if (writing == Writing::Predict)
-        return R::Success({Update::Written, {}});
+    return R::Success(attempt);
+}
 
-    if (const Error error = WriteDurably(file, toWrite, attempt))
+// Writes `bytes` at offset 0 of the locked file, durably and with every undo
+// rule, and closes it.
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes)
+{
+    using R = Result<Updated, FileFailure>;
+    if (const Error error = WriteDurably(file, bytes, attempt))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
     // The header is durable already: a failing close changes nothing of it.
     const Error closed = file.close();
     return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
 }
+
+// An update begun on a file: locked and its header read, the bytes to write
+// decided by the caller. A file that could be opened only for reading is
+// written only if nothing is to change: it already holds the change.
+class FileUpdate : public HeaderUpdate {
+public:
+    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable)
+        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable)
+    {
+        std::copy(m_attempt.headBefore.begin(), m_attempt.headBefore.end(), m_found.begin());
+    }
+
+    const HeaderBytes& found() const override { return m_found; }
+
+    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    {
+        using R = Result<Updated, FileFailure>;
+        const HeaderBytes after = Overlaid(m_found, values, mask);
+        if (after == m_found)
+            return R::Success({Update::AlreadyHeld, {}});
+        if (m_notWritable)
+            return R::Failure(FailureOf(m_notWritable));
+        if (writing == Writing::Predict)
+            return R::Success({Update::Written, {}});
+        return Finish(*m_file, m_attempt, Bytes(after));
+    }
+
+private:
+    std::unique_ptr<File> m_file;
+    SaveAttempt m_attempt;
+    Error m_notWritable;
+    HeaderBytes m_found{};
+};
 
 // How making a new file ended: done, either way, or the name was taken
 // meanwhile and the save goes on as into an existing file.
@@ -268,10 +298,6 @@ Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
 
 FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
 {
-    const Change replace = [&](const QByteArray&, QByteArray& toWrite) -> std::optional<FileFailure> {
-        toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
     Error taken{Error::Exists};
     // A name that is taken between the tries is then written as an existing
     // file. A name that comes and goes again four times over is another
@@ -281,7 +307,10 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace);
+            auto found = LockForWrite(place, *file, expected);
+            if (!found)
+                return FileStatus::Failure(found.error());
+            const auto written = Finish(*file, found.value(), Bytes(bytes));
             return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
@@ -303,52 +332,44 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
-namespace {
-
-// Whether a file that cannot be opened for writing (read-only, on a
-// read-only mount, held by a program that shares it for reading only)
-// already holds what the change would write: then nothing is to be written
-// and nothing failed.
-bool AlreadyHolds(Place& place, const Change& change)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected)
 {
-    std::unique_ptr<File> file;
-    if (OpenWaiting(place, false, file) || LockRegularFile(place, *file, false).refused)
-        return false;
-    QByteArray found;
-    QByteArray toWrite;
-    return !file->read(found) && !change(found, toWrite) && toWrite.isEmpty();
-}
-
-}  // namespace
-
-Result<Updated, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                          const HeaderGuard& guard, Writing writing, const SeenFile& expected)
-{
-    using R = Result<Updated, FileFailure>;
-    const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
-        if (found.size() < kSize)
-            return FileFailure{FileFailure::TooShort, TooShortText()};
-        HeaderBytes bytes{};
-        std::copy(found.begin(), found.end(), bytes.begin());
-        if (guard)
-            if (std::optional<QString> refused = guard(bytes))
-                return FileFailure{FileFailure::Refused, *refused};
-        change(bytes);
-        if (Bytes(bytes) != found)
-            toWrite = Bytes(bytes);
-        return std::nullopt;
+    using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
+    const auto begun = [](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
+        if (attempt.headBefore.size() < kSize)
+            return R::Failure({FileFailure::TooShort, TooShortText()});
+        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable));
     };
     std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file)) {
-        if (error.kind == Error::Missing && expected.state == SeenFile::Present)
-            return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
-        const bool mayHold = error.kind != Error::Missing && error.kind != Error::Dangling
-                             && error.kind != Error::NotFile && error.kind != Error::Pseudo;
-        if (mayHold && AlreadyHolds(place, update))
-            return R::Success({Update::AlreadyHeld, {}});
-        return R::Failure(FailureOf(error));
+    const Error opened = OpenWaiting(place, true, file);
+    if (!opened) {
+        auto found = LockForWrite(place, *file, expected);
+        if (!found)
+            return R::Failure(found.error());
+        return begun(std::move(file), std::move(found.value()), {});
     }
-    return WriteInto(place, *file, expected, update, writing);
+    if (opened.kind == Error::Missing && expected.state == SeenFile::Present)
+        return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
+    // Read-only, on a read-only mount, or held by a program that shares it
+    // for reading only: it may hold the change already, and then nothing is
+    // to be written and nothing failed.
+    const bool mayHold = opened.kind != Error::Missing && opened.kind != Error::Dangling
+                         && opened.kind != Error::NotFile && opened.kind != Error::Pseudo;
+    std::unique_ptr<File> reading;
+    SaveAttempt attempt;
+    if (!mayHold || OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
+        || reading->read(attempt.headBefore) || attempt.headBefore.size() < kSize)
+        return R::Failure(FailureOf(opened));
+    return begun(std::move(reading), std::move(attempt), opened);
+}
+
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginUpdate(place, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace fs
@@ -372,13 +393,21 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
     return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
 }
 
-Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                              const HeaderGuard& guard, Writing writing, const SeenFile& expected)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Updated, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, writing, expected);
+        return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
+    return fs::BeginUpdate(*place.value(), expected);
+}
+
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginHeaderUpdate(path, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace korvane

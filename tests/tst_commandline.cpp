@@ -202,6 +202,23 @@ private slots:
         QCOMPARE(command.file, file.isEmpty() ? std::nullopt : std::optional(QDir::current().absoluteFilePath(file)));
     }
 
+    // A file whose name begins with a dash (a glob matched "-foo.hst") is
+    // an unknown option, and the answer says how to name the file.
+    void fileNamedLikeAnOptionIsTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("-foo.hst")), Encoded(sample::EurUsdHour())));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const CommandLine command = ParseCommandLine({QStringLiteral("korvane"), QStringLiteral("--show"),
+                                                      QStringLiteral("a.hst"), QStringLiteral("-foo.hst")});
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(command.exitStatus, 2);
+        QCOMPARE(command.errors.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("korvane: неизвестный параметр «-foo.hst»; файл с таким именем пишется после «--» "
+                                "или как «./-foo.hst»"));
+    }
+
     // The program itself: texts on the right stream, the status, and no
     // window (one would keep the process running). Without Qt's own options
     // it answers before Qt looks for a display, so it answers where there
