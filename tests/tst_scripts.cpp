@@ -634,8 +634,10 @@ private slots:
         if (fault == QLatin1String("close")) {
             if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
                 QSKIP("strace cannot run or trace here");
-            script = QStringLiteral("exec strace -f -qq -o /dev/null -P \"$1\" -e trace=close"
-                                    " -e inject=close:error=EIO:when=1 \"$0\" --set Spred=5 \"$1\"");
+            // LeakSanitizer cannot work under a tracer.
+            script = QStringLiteral("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -o /dev/null"
+                                    " -P \"$1\" -e trace=close -e inject=close:error=EIO:when=1"
+                                    " \"$0\" --set Spred=5 \"$1\"");
         } else {
             const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
                                                         " && mount -o remount,bind,ro /proc/sys");
