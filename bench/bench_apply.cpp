@@ -134,15 +134,14 @@ void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind)
 {
     const FileSet& files = FilesOf(kind);
     Change change;
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
     for (auto _ : state) {
         change.next();
         auto journal = Journal::Begin(JournalCommand::Apply);
         if (!journal)
             return state.SkipWithError("no journal");
         for (const QString& name : files.names)
-            if (ApplyToFile(name, change.values, change.mask, guard, Writing::Write, {}, journal.value().get()).kind != FileOutcome::Written)
-                return state.SkipWithError("ApplyToFile did not write");
+            if (ApplyToHistoryFile(name, {change.values, change.mask, {}}, Writing::Write, {}, journal.value().get()).kind != FileOutcome::Written)
+                return state.SkipWithError("ApplyToHistoryFile did not write");
         if (!journal.value()->Finish())
             return state.SkipWithError("the journal did not reach the disk");
     }
@@ -154,14 +153,13 @@ void BM_TakeBack(benchmark::State& state, Kind kind)
 {
     const FileSet& files = FilesOf(kind);
     Change change;
-    const HeaderGuard guard = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
     for (auto _ : state) {
         state.PauseTiming();
         change.next();
         {
             auto journal = Journal::Begin(JournalCommand::Apply);
             for (const QString& name : files.names)
-                ApplyToFile(name, change.values, change.mask, guard, Writing::Write, {}, journal.value().get());
+                ApplyToHistoryFile(name, {change.values, change.mask, {}}, Writing::Write, {}, journal.value().get());
             journal.value()->Finish();
         }
         state.ResumeTiming();
