@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -910,6 +911,14 @@ private slots:
         QTest::newRow("matching nothing, the others go on")
             << QStringList{"*.xyz", "EURUSD60.hst", "tester\\*.hst"}
             << QStringList{"!*.xyz", "EURUSD60.hst", "!tester/*.hst"};
+        QTest::newRow("-r: a pattern in a folder and the folders below it")
+            << QStringList{"-r", "tester\\*.fxt"}
+            << QStringList{"tester/GBPUSD1.fxt", "tester/GBPUSD15.fxt", "tester/GBPUSD5.fxt", "tester/M1/GBPUSD30.fxt",
+                           "tester/M1/old/EURUSD1.fxt"};
+        QTest::newRow("-r: *.hst here and below")
+            << QStringList{"-r", "*.hst"}
+            << QStringList{"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "?GBPUSD60.hstx", "ЕВРО60.hst",
+                           "sub dir/EURUSD5.hst"};
         QTest::newRow("a file reached twice is written once")
             << QStringList{"EURUSD60.hst", "EURUSD*.hst"}
             << QStringList{"EURUSD60.hst", "EURUSD1.hst", "=EURUSD60.hst"};
@@ -921,15 +930,17 @@ private slots:
         QFETCH(QStringList, onWindows);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub dir")));
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tester")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tester/M1/old")));
         // A folder and a hidden file whose names match: dir lists neither.
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.hst")));
         QStringList files = {"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "GBPUSD60.hstx", "ЕВРО60.hst", "hidden.hst", "a1.fxt",
                              "ab.fxt", "abc.fxt", "sub dir/EURUSD5.hst", "sub dir/notes.hst.txt",
-                             "tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt", "tester/GBPUSD15.fxt"};
+                             "tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt", "tester/GBPUSD15.fxt",
+                             "tester/M1/GBPUSD30.fxt", "tester/M1/old/EURUSD1.fxt"};
 #ifndef Q_OS_WIN
-        // Here each word is a name; each has a file of its own.
-        files += arguments;
+        // Here each word but an option is a name; each has a file of its own.
+        const QStringList names = arguments.filter(QRegularExpression(QStringLiteral("^[^-]")));
+        files += names;
 #endif
         QMap<QString, QByteArray> before;
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -953,7 +964,7 @@ private slots:
         // Told by the path the file dialog gives.
         const auto told = [&](const QString& name) { return NameOnOneLine(dir.filePath(name)); };
 #else
-        const QStringList reached = arguments;
+        const QStringList reached = names;
         const auto told = [](const QString& name) { return NameOnOneLine(name); };
 #endif
 
