@@ -1029,6 +1029,34 @@ private slots:
         QCOMPARE(missing.status, 1);
     }
 
+    // --set tells each file by the path the apply's file dialog gives for
+    // it: absolute, cleaned, with backslashes, the drive letter as typed.
+    void namesFilesAsTheFileDialog_data()
+    {
+        QTest::addColumn<QString>("typed");  // %1: the folder, as QTemporaryDir names it
+        QTest::addColumn<bool>("lowerDrive");
+        QTest::newRow("relative") << "EURUSD60.hst" << false;
+        QTest::newRow("with slashes") << "%1/EURUSD60.hst" << false;
+        QTest::newRow("a dot and a parent") << ".\\sub\\..\\EURUSD60.hst" << false;
+        QTest::newRow("the drive in lower case") << "%1\\EURUSD60.hst" << true;
+    }
+
+    void namesFilesAsTheFileDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, lowerDrive);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("EURUSD60.hst")), Encoded(sample::EurUsdHour())));
+        QString folder = dir.path();
+        if (lowerDrive)
+            folder[0] = folder[0].toLower();
+        const QString name = typed.contains(QStringLiteral("%1")) ? typed.arg(folder) : typed;
+        const Ran set = RunProgram({"--set", "Spred=20", name}, dir.path());
+        QCOMPARE(set.output, QDir::toNativeSeparators(folder + QStringLiteral("/EURUSD60.hst")) + QStringLiteral(": записан\n"));
+        QCOMPARE(set.status, 0);
+    }
+
     // Into a file (cmd's `>`) the texts go as UTF-8 with no byte-order mark,
     // the JSON too, with CR LF line ends: Notepad, PowerShell 7 and jq read
     // them as they are.
