@@ -1,7 +1,6 @@
 #include "header/ApplyFiles.h"
 
 #include "header/FileSystem.h"
-#include "header/HeaderFile.h"
 #include "header/SaveRules.h"
 
 #include <QDir>
@@ -12,31 +11,6 @@
 #include <tuple>
 
 namespace korvane {
-
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, Writing writing, const SeenFile& expected)
-{
-    return ApplyToFile(path, [&](HeaderBytes& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (mask[i])
-                bytes[i] = values[i];
-    }, guard, writing, expected);
-}
-
-// The file layer refuses what is not to be written before it opens it.
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, Writing writing, const SeenFile& expected)
-{
-    HeaderBytes result{};
-    const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
-        change(bytes);
-        result = bytes;
-    }, guard, writing, expected);
-    if (!updated.ok())
-        return {FileOutcome::NotWritten, updated.error()};
-    const bool written = updated.value().kind == Update::Written;
-    return {written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result, updated.value().note};
-}
 
 QString OutcomeText(const FileOutcome& outcome)
 {

@@ -3,6 +3,7 @@
 
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
+#include "fields/HeaderChange.h"
 #include "fields/HistoryCheck.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -44,9 +45,6 @@ HistoryHeader Loaded()
     sample::SetText(h.CurrBase, "USD         ");  // padded with spaces, as a save pads
     return h;
 }
-
-// The batch's own guard: only history files are written.
-const HeaderGuard kHistoryOnly = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
 
 QString Number(double value, int digits)
 {
@@ -178,7 +176,7 @@ private slots:
             const QByteArray bars = RandomBytes(own.barBytes, ++seed);
             QVERIFY(WriteFile(path(own.name), head + bars));
 
-            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask, kHistoryOnly);
+            const FileOutcome outcome = ApplyToHistoryFile(path(own.name), {values, mask, {}});
             QCOMPARE(outcome.kind, FileOutcome::Written);
             const QByteArray after = ReadFile(path(own.name));
             QCOMPARE(after.size(), head.size() + bars.size());
@@ -194,7 +192,7 @@ private slots:
             QCOMPARE(after.left(384), Encoded(expected));
 
             // Applied again: nothing left to write.
-            QCOMPARE(ApplyToFile(path(own.name), values, mask, kHistoryOnly).kind, FileOutcome::AlreadyHeld);
+            QCOMPARE(ApplyToHistoryFile(path(own.name), {values, mask, {}}).kind, FileOutcome::AlreadyHeld);
             QCOMPARE(ReadFile(path(own.name)), after);
         }
     }
@@ -240,7 +238,7 @@ private slots:
         edited.Spred = 20;
         const std::vector<int> spread = {Control("txtMSpred")};
         const HeaderMask mask = FieldMask(spread);
-        const FileOutcome outcome = ApplyToFile(name, EncodeHeader(edited), mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToHistoryFile(name, {EncodeHeader(edited), mask, {}});
         if (cause.isEmpty()) {
             QCOMPARE(outcome.kind, FileOutcome::Written);
             QByteArray expected = content;
@@ -279,7 +277,7 @@ private slots:
         values.fill(0x11);
         HeaderMask mask{};
         mask.fill(true);
-        const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToHistoryFile(name, {values, mask, {}});
         QCOMPARE(outcome.kind, FileOutcome::NotWritten);
         QCOMPARE(int(outcome.failure.kind), kind);
         QVERIFY(!QFileInfo::exists(path("missing.hst")));
@@ -328,7 +326,7 @@ private slots:
         mask[0] = true;
         HeaderBytes values = EncodeHeader(sample::EurUsdHour());
         values[0] = 0x7F;
-        const FileOutcome outcome = ApplyToFile(chosen[0].name, values, mask, {}, Writing::Write, chosen[0].seen);
+        const FileOutcome outcome = ApplyToHistoryFile(chosen[0].name, {values, mask, {}}, Writing::Write, chosen[0].seen);
         QCOMPARE(OutcomeText(outcome), reason.isEmpty() ? QStringLiteral("записан") : "не записан: " + reason);
         if (reason.isEmpty())
             QCOMPARE(ReadFile(name), char(0x7F) + before.mid(1));
@@ -353,7 +351,7 @@ private slots:
         HeaderMask mask{};
         mask.fill(true);
         for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly).failure.kind, FileFailure::NotRegularFile);
+            QCOMPARE(ApplyToHistoryFile(name, {HeaderBytes{}, mask, {}}).failure.kind, FileFailure::NotRegularFile);
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;

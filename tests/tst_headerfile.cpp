@@ -245,7 +245,11 @@ private slots:
             before[0x58] = 7;
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
-        const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {});
+        HeaderBytes values{};
+        values[0x58] = std::uint8_t(digits);
+        HeaderMask mask{};
+        mask[0x58] = true;
+        const auto updated = UpdateHeaderFile(file, values, mask);
         QCOMPARE(updated.ok() ? int(updated.value().kind) : -1 - int(updated.error().kind), outcome);
         QByteArray expected = before;
         if (updated.ok())

@@ -396,10 +396,13 @@ private slots:
             disk.named = before;
         disk.readOnly = readOnly;
         FakePlace place(disk);
-        const auto updated = UpdateHeader(place, [&](HeaderBytes& bytes) {
-            if (changes)
-                bytes[7] = std::uint8_t(bytes[7] + 1);
-        }, {}, Writing(writing));
+        // Byte 7 changed, or given as it is.
+        HeaderBytes values{};
+        if (sizeBefore > 7)
+            values[7] = std::uint8_t(before[7] + (changes ? 1 : 0));
+        HeaderMask mask{};
+        mask[7] = true;
+        const auto updated = UpdateHeader(place, values, mask, Writing(writing));
         const bool written = outcome == int(Update::Written) && Writing(writing) == Writing::Write;
         QByteArray expected = before;
         if (written)

@@ -3,6 +3,7 @@
 #include "app/Console.h"
 #include "app/TextForm.h"
 #include "fields/FillCollect.h"
+#include "fields/HeaderChange.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
@@ -414,10 +415,12 @@ private slots:
         }
         QVERIFY2(command.script, qPrintable(command.errors));
         QCOMPARE(command.script->settings.size(), std::size_t(1));
-        HistoryHeader header = sample::EurUsdHour();
-        ApplySettings(command.script->settings, header);
+        const HeaderChange change = ChangeOf(command.script->settings);
         const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].layoutIndex];
-        QCOMPARE(Encoded(header).mid(field.offset, field.width), stored);
+        const HeaderBytes after = Overlaid(EncodeHeader(sample::EurUsdHour()), change.values, change.mask);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.data()) + field.offset, field.width), stored);
+        for (int i = 0; i < int(change.mask.size()); ++i)
+            QCOMPARE(change.mask[std::size_t(i)], i >= field.offset && i < field.offset + field.width);
     }
 
     // The named fields into files that differ in everything else: each keeps
@@ -632,8 +635,10 @@ private slots:
         if (fault == QLatin1String("close")) {
             if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
                 QSKIP("strace cannot run or trace here");
-            script = QStringLiteral("exec strace -f -qq -o /dev/null -P \"$1\" -e trace=close"
-                                    " -e inject=close:error=EIO:when=1 \"$0\" --set Spred=5 \"$1\"");
+            // LeakSanitizer cannot work under a tracer.
+            script = QStringLiteral("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -o /dev/null"
+                                    " -P \"$1\" -e trace=close -e inject=close:error=EIO:when=1"
+                                    " \"$0\" --set Spred=5 \"$1\"");
         } else {
             const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
                                                         " && mount -o remount,bind,ro /proc/sys");
@@ -814,9 +819,16 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
             if (QFile::permissions(file) & QFileDevice::WriteOwner)
                 QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
-            // Root passes over permission bits: the program runs as nobody then.
-            if (::geteuid() == 0)
-                runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");
+            // Root passes over permission bits: the program runs as nobody
+            // then, with a journal of writes nobody may write.
+            if (::geteuid() == 0) {
+                const QString state = dir.filePath(QStringLiteral("state"));
+                QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state")));
+                QVERIFY(QFile::setPermissions(state, QFileDevice::Permissions(0x7777)));
+                runAs = QStringLiteral("XDG_STATE_HOME='%1' exec setpriv --reuid=65534 --regid=65534 --clear-groups"
+                                       " \"$0\" \"$@\"")
+                            .arg(state);
+            }
         } else {
             file = dir.filePath(QStringLiteral("link.hst"));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.hst")), file));
