@@ -254,7 +254,7 @@ int main(int argc, char* argv[])
 
     // «Отменить последнюю запись...» after the apply: the confirmation with
     // the files listed, then the summary of what became of each.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ShowDetails(box);
         ok = Save(box, out.filePath(QStringLiteral("undo-confirm.png"))) && ok;
         box.button(QMessageBox::Yes)->click();
