@@ -45,8 +45,8 @@ const OptionText kSet{{QStringLiteral("set")},
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set: показать, что изменится,\n"
-                                        "ничего не записывая")};
+                         QStringLiteral("вместе с --set или --set-from: показать,\n"
+                                        "что изменится, ничего не записывая")};
 const OptionText kSetFrom{{QStringLiteral("set-from")},
                           QStringLiteral("записать в каждый файл значения из ИСТОЧНИКА: файла\n"
                                          "истории или его --show --json (поля — в --fields)\n"

@@ -2,8 +2,11 @@
 
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,5 +34,10 @@ void FitCheckList(QTreeWidget* list, int rows);
 
 // A button beside the list that acts on its boxes; Return never presses it.
 QPushButton* MakeListButton(QWidget* parent, const char* name, const QString& text);
+
+// The row under the list: its buttons on the left, then OK (the default,
+// titled `ok`) and Cancel (`cancel`) closing `dialog`.
+QHBoxLayout* ListButtonRow(QDialog* dialog, std::initializer_list<QPushButton*> listButtons, const QString& ok,
+                           const QString& cancel);
 
 }  // namespace korvane

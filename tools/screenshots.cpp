@@ -108,19 +108,8 @@ bool Save(QWidget& window, const QString& path)
     return saved;
 }
 
-// Runs `shoot` on the message box that is up in 300 ms, once the command
-// that opens it has started; no box then is a failure.
-void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
-{
-    QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            shoot(*box);
-        else
-            ok = false;
-    });
-}
-
-// The same for a dialog of type `Dialog`.
+// Runs `shoot` on the dialog of type `Dialog` that is up in 300 ms, once the
+// command that opens it has started; no such dialog then is a failure.
 template <typename Dialog>
 void OnDialog(QWidget& window, bool& ok, std::function<void(Dialog&)> shoot)
 {
@@ -130,6 +119,11 @@ void OnDialog(QWidget& window, bool& ok, std::function<void(Dialog&)> shoot)
         else
             ok = false;
     });
+}
+
+void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
+{
+    OnDialog<QMessageBox>(window, ok, std::move(shoot));
 }
 
 }  // namespace
