@@ -5,6 +5,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/NoJournal.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TreeSnapshot.h"
@@ -992,8 +993,10 @@ private:
 
         ScriptedPrompts prompts;
         std::unique_ptr<MainWindow> window;
-        if (throughWindow)
+        if (throughWindow) {
             window = std::make_unique<MainWindow>(&prompts);
+            window->SetJournal(testing::OpenNoJournal);
+        }
 
         // A save follows an open: of the target itself when something is to
         // happen to it in between, of the source file otherwise.

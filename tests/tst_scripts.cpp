@@ -818,9 +818,16 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
             if (QFile::permissions(file) & QFileDevice::WriteOwner)
                 QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
-            // Root passes over permission bits: the program runs as nobody then.
-            if (::geteuid() == 0)
-                runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");
+            // Root passes over permission bits: the program runs as nobody
+            // then, with a journal of writes nobody may write.
+            if (::geteuid() == 0) {
+                const QString state = dir.filePath(QStringLiteral("state"));
+                QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state")));
+                QVERIFY(QFile::setPermissions(state, QFileDevice::Permissions(0x7777)));
+                runAs = QStringLiteral("XDG_STATE_HOME='%1' exec setpriv --reuid=65534 --regid=65534 --clear-groups"
+                                       " \"$0\" \"$@\"")
+                            .arg(state);
+            }
         } else {
             file = dir.filePath(QStringLiteral("link.hst"));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.hst")), file));
