@@ -84,7 +84,7 @@ QPushButton* MakeListButton(QWidget* parent, const char* name, const QString& te
     return button;
 }
 
-QHBoxLayout* ListButtonRow(QDialog* dialog, std::initializer_list<QPushButton*> listButtons, const QString& ok,
+QHBoxLayout* ListButtonRow(QDialog* dialog, const std::vector<QPushButton*>& listButtons, const QString& ok,
                            const QString& cancel)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -94,7 +94,6 @@ QHBoxLayout* ListButtonRow(QDialog* dialog, std::initializer_list<QPushButton*> 
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-
     auto* row = new QHBoxLayout;
     for (QPushButton* button : listButtons)
         row->addWidget(button);

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include <initializer_list>
 #include <vector>
 
 class QDialog;
@@ -35,9 +34,9 @@ void FitCheckList(QTreeWidget* list, int rows);
 // A button beside the list that acts on its boxes; Return never presses it.
 QPushButton* MakeListButton(QWidget* parent, const char* name, const QString& text);
 
-// The row under the list: its buttons on the left, then OK (the default,
-// titled `ok`) and Cancel (`cancel`) closing `dialog`.
-QHBoxLayout* ListButtonRow(QDialog* dialog, std::initializer_list<QPushButton*> listButtons, const QString& ok,
+// The row under the list: the list's own buttons, then OK and Cancel with
+// these texts (OK the default), which accept and reject `dialog`.
+QHBoxLayout* ListButtonRow(QDialog* dialog, const std::vector<QPushButton*>& listButtons, const QString& ok,
                            const QString& cancel);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include "editor/CheckList.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -58,8 +59,8 @@ CompareDialog::CompareDialog(const QString& file, const std::vector<ComparedRow>
 
     QPushButton* checkAll = MakeListButton(this, "btnCheckAll", QStringLiteral("&Отметить все"));
     QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
-    layout->addLayout(ListButtonRow(this, {checkAll, uncheckAll}, QStringLiteral("Взять отмеченные"),
-                                    QStringLiteral("Закрыть")));
+    layout->addLayout(
+        ListButtonRow(this, {checkAll, uncheckAll}, QStringLiteral("Взять отмеченные"), QStringLiteral("Закрыть")));
 
     connect(checkAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, true); });
     connect(uncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, false); });

@@ -2,6 +2,7 @@
 
 #include "editor/CheckList.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -39,7 +40,6 @@ FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWi
     checkConditions->setToolTip(QStringLiteral("Условия торговли, которые задаёт брокер: спрэд, стопы, свопы,"
                                                " комиссия, маржа, плечо, лоты"));
     QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_list, 1);
