@@ -45,8 +45,8 @@ const OptionText kSet{{QStringLiteral("set")},
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set или --undo: показать, что изменится,\n"
-                                        "ничего не записывая")};
+                         QStringLiteral("вместе с --set, --set-from или --undo: показать,\n"
+                                        "что изменится, ничего не записывая")};
 const OptionText kUndo{{QStringLiteral("undo")},
                        QStringLiteral("вернуть прежние заголовки файлов, записанные последней\n"
                                       "командой («Сохранить», «Применить к файлам», --set);\n"
