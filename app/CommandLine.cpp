@@ -38,14 +38,16 @@ const OptionText kShow{{QStringLiteral("show")},
                                       "(Version, Symbol, Period...), затем %2 скрытых в hex")
                            .arg(kShownFieldCount)
                            .arg(layout::kFieldCount - kShownFieldCount)};
-const OptionText kJson{{QStringLiteral("json")}, QStringLiteral("вместе с --show: один массив JSON")};
+const OptionText kJson{{QStringLiteral("json")},
+                       QStringLiteral("вместе с --show: один массив JSON;\n"
+                                      "вместе с --diff: один объект JSON")};
 const OptionText kSet{{QStringLiteral("set")},
                       QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля\n"
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set: показать, что изменится,\n"
-                                        "ничего не записывая")};
+                         QStringLiteral("вместе с --set или --set-from: показать,\n"
+                                        "что изменится, ничего не записывая")};
 const OptionText kSetFrom{{QStringLiteral("set-from")},
                           QStringLiteral("записать в каждый файл значения из ИСТОЧНИКА: файла\n"
                                          "истории или его --show --json (поля — в --fields)\n"
