@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/StartUp.h"
 
 #include "fields/FieldCatalogue.h"
@@ -46,8 +47,14 @@ const OptionText kSet{{QStringLiteral("set")},
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set или --set-from: показать,\n"
+                         QStringLiteral("вместе с --set, --set-from или --undo: показать,\n"
                                         "что изменится, ничего не записывая")};
+const OptionText kUndo{{QStringLiteral("undo")},
+                       QStringLiteral("вернуть прежние заголовки файлов, записанные последней\n"
+                                      "командой («Сохранить», «Применить к файлам», --set);\n"
+                                      "ещё раз — командой до неё")};
+const OptionText kHistory{{QStringLiteral("history")},
+                          QStringLiteral("перечислить записанные команды, новые первыми")};
 const OptionText kSetFrom{{QStringLiteral("set-from")},
                           QStringLiteral("записать в каждый файл значения из ИСТОЧНИКА: файла\n"
                                          "истории или его --show --json (поля — в --fields)\n"
@@ -70,7 +77,8 @@ const OptionText kRecursive{{QStringLiteral("r"), QStringLiteral("recursive")},
 const QString kFiles = QStringLiteral("ФАЙЛ...");
 // Every option the parser knows, in the help's order.
 const OptionText* const kOptions[] = {&kShow,      &kJson,       &kSet,       &kDryRun, &kSetFrom, &kFields,
-                                      &kRecursive, &kDiff, &kListFields, &kHelp,   &kVersion};
+                                      &kRecursive, &kDiff, &kListFields, &kUndo,   &kHistory, &kHelp,
+                                      &kVersion};
 
 QString Spelled(const QString& name)
 {
@@ -95,12 +103,14 @@ QString Usage()
                           "               korvane %9 [%9 ...] [%10] [%7] %8\n"
                           "               korvane %11 %12 [%6] [%9 ...] [%10] [%7] %8\n"
                           "               korvane %13 [%5] %3 %3\n"
-                          "               korvane %14\n")
+                          "               korvane %14\n"
+                          "               korvane %15 [%10] | %16\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
              kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), fields, recursive,
              kFiles, set)
         .arg(Spelled(kDryRun).constFirst(), Spelled(kSetFrom).constFirst(), kSetFrom.valueName,
-             Spelled(kDiff).constFirst(), Spelled(kListFields).constFirst());
+             Spelled(kDiff).constFirst(), Spelled(kListFields).constFirst(), Spelled(kUndo).constFirst(),
+             Spelled(kHistory).constFirst());
 }
 
 QString HelpLine(const QString& names, const QString& description)
@@ -112,6 +122,21 @@ QString HelpLine(const QString& names, const QString& description)
         lines += QStringLiteral("  ") + (i == 0 ? names : QString()).leftJustified(kColumn) + parts[i]
                  + QLatin1Char('\n');
     return lines;
+}
+
+// What a cmd or PowerShell user needs besides: cmd hands patterns over
+// unexpanded, and its own tools read a pipe in the console's code page.
+QString WindowsConsoleText()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\nШаблоны * и ? в последней части имени файла раскрываются, как у dir:\n"
+                          "все подходящие файлы папки по порядку имён (скрытые и системные — нет).\n"
+                          "В канал и в файл (| more, > файл) текст идёт в UTF-8 без метки BOM:\n"
+                          "в cmd more, type и findstr покажут его после «chcp 65001», в Windows\n"
+                          "PowerShell 5.1 — после [Console]::OutputEncoding = [Text.Encoding]::UTF8.\n");
+#else
+    return {};
+#endif
 }
 
 QString HelpText()
@@ -129,6 +154,8 @@ QString HelpText()
            + HelpLine(Spelled(kRecursive).join(QStringLiteral(", ")), kRecursive.description)
            + HelpLine(Spelled(kDiff).constFirst() + QStringLiteral(" A B"), kDiff.description)
            + HelpLine(Spelled(kListFields).constFirst(), kListFields.description)
+           + HelpLine(Spelled(kUndo).constFirst(), kUndo.description)
+           + HelpLine(Spelled(kHistory).constFirst(), kHistory.description)
            + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
            + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description)
            + QStringLiteral("\nЗначения для --set пишутся так, как их печатает --show, в любой локали:\n"
@@ -140,7 +167,8 @@ QString HelpText()
                             "Код возврата: 0 — все файлы показаны, записаны или уже содержали эти\n"
                             "значения; 1 — хотя бы один файл не показан или не записан; 2 — ошибка\n"
                             "в командной строке или в ИСТОЧНИКЕ (тогда ни один файл не тронут).\n"
-                            "--diff: 0 — заголовки совпадают, 1 — различаются, 2 — файл не прочитан.\n");
+                            "--diff: 0 — заголовки совпадают, 1 — различаются, 2 — файл не прочитан.\n")
+           + WindowsConsoleText();
 }
 
 // A command line answered without the window: its exit status and texts.
@@ -172,6 +200,20 @@ QString FileArgument(const QString& given)
     const QString folder = QDir(file.path()).canonicalPath();
     return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
 #endif
+}
+
+// The files of --show and --set, patterns expanded. On Windows absolute, as
+// the window's file argument: each is told by the same path the apply's file
+// dialog gives for it (the drive letter as typed). Elsewhere as given, as
+// the shell expanded them.
+QStringList ScriptFiles(const QStringList& given)
+{
+    QStringList files = ExpandedFileNames(given);
+#ifdef Q_OS_WIN
+    for (QString& file : files)
+        file = FileArgument(file);
+#endif
+    return files;
 }
 
 // Our options that take a value: the word after one is that value,
@@ -286,6 +328,16 @@ QString ValueMisuse(const QStringList& arguments)
     return QStringLiteral("после «--set» нужно ИМЯ=ЗНАЧЕНИЕ");
 }
 
+// An unknown option; when a file has that name (a glob matched "-foo.hst"),
+// how to name the file instead.
+QString UnknownOption(const QString& typed)
+{
+    QString reason = QStringLiteral("неизвестный параметр «%1»").arg(typed);
+    if (QFileInfo::exists(typed))
+        reason += QStringLiteral("; файл с таким именем пишется после «--» или как «./%1»").arg(typed);
+    return reason;
+}
+
 // Every --set checked before any file is touched.
 Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 {
@@ -333,11 +385,13 @@ CommandLine ParseCommandLine(const QStringList& given)
     const QCommandLineOption diff = option(kDiff);
     const QCommandLineOption listFields = option(kListFields);
     const QCommandLineOption recursive = option(kRecursive);
+    const QCommandLineOption undo = option(kUndo);
+    const QCommandLineOption history = option(kHistory);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
             return Misused(ValueMisuse(arguments));
-        return Misused(QStringLiteral("неизвестный параметр «%1»").arg(AsTyped(arguments, unknown.constFirst())));
+        return Misused(UnknownOption(AsTyped(arguments, unknown.constFirst())));
     }
     if (parser.isSet(help))
         return Answered(0, HelpText(), {});
@@ -356,12 +410,16 @@ CommandLine ParseCommandLine(const QStringList& given)
         commands << QStringLiteral("--diff");
     if (parser.isSet(listFields))
         commands << QStringLiteral("--list-fields");
+    if (parser.isSet(undo))
+        commands << QStringLiteral("--undo");
+    if (parser.isSet(history))
+        commands << QStringLiteral("--history");
     if (commands.size() > 1)
         return Misused(QStringLiteral("%1 и %2 вместе не указываются").arg(commands[0], commands[1]));
     if (parser.isSet(json) && !parser.isSet(show) && !parser.isSet(diff))
         return Misused(QStringLiteral("--json указывается только вместе с --show или --diff"));
-    if (parser.isSet(dryRun) && !setting)
-        return Misused(QStringLiteral("--dry-run указывается только вместе с --set или --set-from"));
+    if (parser.isSet(dryRun) && !setting && !parser.isSet(undo))
+        return Misused(QStringLiteral("--dry-run указывается только вместе с --set, --set-from или --undo"));
     if (parser.isSet(fields) && !parser.isSet(show) && !parser.isSet(setFrom))
         return Misused(QStringLiteral("--fields указывается только вместе с --show или --set-from"));
     if (parser.isSet(recursive) && !parser.isSet(show) && !setting)
@@ -375,6 +433,20 @@ CommandLine ParseCommandLine(const QStringList& given)
             return Misused(QStringLiteral("--list-fields указывается без файлов"));
         return Answered(0, FieldCatalogue(), {});
     }
+    if (parser.isSet(undo) || parser.isSet(history)) {
+        if (!split.qtOptions.isEmpty())
+            return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
+                               .arg(split.qtOptions.constFirst(), commands.constFirst()));
+        if (!files.isEmpty())
+            return Misused(QStringLiteral("%1 не принимает имён файлов: файлы берутся из журнала записей")
+                               .arg(commands.constFirst()));
+        ScriptCommand script;
+        script.kind = parser.isSet(undo) ? ScriptCommand::Undo : ScriptCommand::History;
+        script.dryRun = parser.isSet(dryRun);
+        CommandLine command = Answered(0, {}, {});
+        command.script = std::move(script);
+        return command;
+    }
     if (!commands.isEmpty()) {
         if (!split.qtOptions.isEmpty())
             return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
@@ -382,7 +454,7 @@ CommandLine ParseCommandLine(const QStringList& given)
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
-        script.files = files;
+        script.files = ScriptFiles(files);
         script.recursive = parser.isSet(recursive);
         if (parser.isSet(fields)) {
             const OpaqueFields opaque = parser.isSet(show) ? OpaqueFields::Allowed : OpaqueFields::Refused;
@@ -442,6 +514,8 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
     case ScriptCommand::Show: return RunShow(*command.script);
     case ScriptCommand::Set: return RunSet(*command.script);
     case ScriptCommand::Diff: return RunDiff(*command.script);
+    case ScriptCommand::Undo: return RunUndo(*command.script);
+    case ScriptCommand::History: return RunHistory();
     }
     return 2;
 }

@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/FilePatterns.h"
 #include "app/FileWalk.h"
 #include "app/ScriptCommands.h"
 #include "app/TextForm.h"
@@ -132,7 +133,9 @@ int RunShow(const ScriptCommand& command)
     for (const WalkedFile& walked : walk.value().files) {
         const QString file = QDir::toNativeSeparators(walked.path);
         const QString fileLine = NameOnOneLine(walked.path);
-        const auto read = ReadHeaderFile(walked.path);
+        const std::optional<QString> unmatched = UnmatchedPattern(walked.path);
+        const auto read = unmatched ? Result<HistoryHeader, FileFailure>::Failure({FileFailure::Missing, *unmatched})
+                                    : ReadHeaderFile(walked.path);
         QString shown;
         if (read) {
             // A file found in a folder shows only if it is a history file;

@@ -27,11 +27,16 @@ QStringList& HeldMessages()
 void HoldQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg) {
+        // A failed start tells its story in a few lines; a long session's
+        // warnings are not kept.
         if (HeldMessages().size() < 20)
             HeldMessages() << message;
         return;
     }
-    const auto noDisplay = [](const QString& line) { return line.contains(QStringLiteral("could not connect to display")); };
+    // The xcb plugin's own words before the fatal "no Qt platform plugin".
+    const auto noDisplay = [](const QString& line) {
+        return line.contains(QStringLiteral("could not connect to display"));
+    };
     if (std::any_of(HeldMessages().cbegin(), HeldMessages().cend(), noDisplay)) {
         Print(Stream::Errors, NoDisplayText());
         FinishOutput(2);

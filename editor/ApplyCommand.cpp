@@ -2,9 +2,11 @@
 
 #include "editor/ApplyRun.h"
 #include "fields/FieldDiff.h"
+#include "fields/FieldNames.h"
 #include "fields/FillCollect.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
+#include "header/Journal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,22 +31,23 @@ QString Question(int fields, int files)
 }
 
 // Each field to apply with its value, then each file.
-QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected, const QStringList& files)
+QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected,
+                        const std::vector<ChosenFile>& files)
 {
     QStringList lines;
     for (const int index : fields)
         lines << FieldName(kShownFields[index]) + QStringLiteral(": ") + DisplayText(collected, index);
     lines << QString();
-    for (const QString& file : files)
-        lines << Native(file);
+    for (const ChosenFile& file : files)
+        lines << Native(file.name);
     return lines.join(QLatin1Char('\n'));
 }
 
-QString SummaryDetails(const QStringList& files, const std::vector<FileOutcome>& outcomes)
+QString SummaryDetails(const std::vector<ChosenFile>& files, const std::vector<FileOutcome>& outcomes)
 {
     QStringList lines;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        lines << Native(files[i]) + QStringLiteral(": ") + OutcomeText(outcomes[std::size_t(i)]);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        lines << Native(files[i].name) + QStringLiteral(": ") + OutcomeText(outcomes[i]);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -54,10 +57,13 @@ std::optional<std::vector<int>> ChooseFieldsToApply(Prompts& prompts, const Hist
                                                     const HistoryHeader& collected)
 {
     const std::vector<int> edited = EditedFields(header, collected);
+    const std::vector<int> conditions = ConditionFields();
+    const auto among = [](const std::vector<int>& fields, int i) {
+        return std::find(fields.begin(), fields.end(), i) != fields.end();
+    };
     std::vector<FieldChoice> fields;
     for (int i = 0; i < kShownFieldCount; ++i)
-        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i),
-                          std::find(edited.begin(), edited.end(), i) != edited.end()});
+        fields.push_back({FieldName(kShownFields[i]), DisplayText(collected, i), among(edited, i), among(conditions, i)});
     std::optional<std::vector<int>> checked = prompts.ChooseFields(fields);
     if (checked) {
         std::sort(checked->begin(), checked->end());
@@ -84,15 +90,18 @@ QString Headline(const std::vector<FileOutcome>& outcomes)
         .arg(count(FileOutcome::NotWritten));
 }
 
+// Every file written or holding the values, none with a note of what
+// failed after its write.
 bool AllApplied(const std::vector<FileOutcome>& outcomes)
 {
-    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return Applied(o.kind); });
+    return std::all_of(outcomes.begin(), outcomes.end(),
+                       [](const FileOutcome& o) { return Applied(o.kind) && o.note.isEmpty(); });
 }
 
 }  // namespace
 
-ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
-                            const FieldValues& values, const QString& target)
+ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal& openJournal,
+                            const HistoryHeader& header, const FieldValues& values, const QString& target)
 {
     // The fields first: a value that does not convert, or no field
     // chosen, is told before the user chooses any file.
@@ -114,24 +123,38 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
     if (chosen.isEmpty())
         return {};
 
-    const QStringList files = DistinctFiles(chosen);
+    // Each file as it is when the question is asked: the write then acts on
+    // that file, or on none.
+    const std::vector<ChosenFile> files = DistinctChosenFiles(chosen);
     const int count = int(files.size());
     if (!prompts.Confirm(Question(int(checked->size()), count), QuestionDetails(*checked, collected, files)))
         return {};
 
+    // The journal first: one that cannot be written stops the apply before
+    // any file is touched.
+    auto journal = openJournal(JournalCommand::Apply);
+    if (!journal) {
+        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + journal.error().description, {});
+        return {};
+    }
     std::vector<FileOutcome> outcomes;
     {
         const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), count);
-        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), *progress);
+        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), journal.value().get(),
+                                  *progress);
     }
+    QString details = SummaryDetails(files, outcomes);
+    const FileStatus finished = journal.value()->Finish();
+    if (!finished)
+        details += QStringLiteral("\n\n") + finished.error().description;
 
-    prompts.Report(AllApplied(outcomes) ? Prompts::Icon::Information : Prompts::Icon::Warning, Headline(outcomes),
-                   SummaryDetails(files, outcomes));
+    prompts.Report(AllApplied(outcomes) && finished ? Prompts::Icon::Information : Prompts::Icon::Warning,
+                   Headline(outcomes), details);
 
     ApplyEnd end;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        if (outcomes[std::size_t(i)].kind == FileOutcome::Written && SameFile(files[i], target))
-            end.header = DecodeHeader(outcomes[std::size_t(i)].header);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (outcomes[i].kind == FileOutcome::Written && SameFile(files[i].name, target))
+            end.header = DecodeHeader(outcomes[i].header);
     return end;
 }
 

@@ -31,12 +31,15 @@ FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWi
             row->setFont(0, bold);
             row->setFont(1, bold);
         }
-        m_edited.push_back(field.edited);
     }
+    m_fields = fields;
     FitCheckList(m_list, 24);
     intro->setBuddy(m_list);
 
     QPushButton* checkEdited = MakeListButton(this, "btnCheckEdited", QStringLiteral("&Отметить изменённые"));
+    QPushButton* checkConditions = MakeListButton(this, "btnCheckConditions", QStringLiteral("Отметить &условия"));
+    checkConditions->setToolTip(QStringLiteral("Условия торговли, которые задаёт брокер: спрэд, стопы, свопы,"
+                                               " комиссия, маржа, плечо, лоты"));
     QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -46,6 +49,7 @@ FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWi
 
     auto* row = new QHBoxLayout;
     row->addWidget(checkEdited);
+    row->addWidget(checkConditions);
     row->addWidget(uncheckAll);
     row->addStretch();
     row->addWidget(buttons);
@@ -54,7 +58,8 @@ FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWi
     layout->addWidget(m_list, 1);
     layout->addLayout(row);
 
-    connect(checkEdited, &QPushButton::clicked, this, &FieldChoiceDialog::CheckEdited);
+    connect(checkEdited, &QPushButton::clicked, this, [this] { CheckWhere(&FieldChoice::edited); });
+    connect(checkConditions, &QPushButton::clicked, this, [this] { CheckWhere(&FieldChoice::condition); });
     connect(uncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, false); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,11 +75,10 @@ std::vector<int> FieldChoiceDialog::Checked() const
     return CheckedRows(m_list);
 }
 
-// Adds the edited fields to those checked.
-void FieldChoiceDialog::CheckEdited()
+void FieldChoiceDialog::CheckWhere(bool FieldChoice::*which)
 {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        if (m_edited[std::size_t(i)])
+        if (m_fields[std::size_t(i)].*which)
             m_list->topLevelItem(i)->setCheckState(0, Qt::Checked);
 }
 

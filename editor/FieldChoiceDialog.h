@@ -21,10 +21,11 @@ public:
     std::vector<int> Checked() const;
 
 private:
-    void CheckEdited();
+    // Adds the rows where `which` holds to those checked.
+    void CheckWhere(bool FieldChoice::*which);
 
     QTreeWidget* m_list;
-    std::vector<bool> m_edited;
+    std::vector<FieldChoice> m_fields;
 };
 
 }  // namespace korvane

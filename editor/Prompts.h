@@ -19,11 +19,13 @@ public:
 };
 
 // One field of the list «Какие поля применить»: its name, its value as the
-// window shows it, and whether it was edited since the last load or save.
+// window shows it, whether it was edited since the last load or save, and
+// whether it is one of the trading conditions a broker sets.
 struct FieldChoice {
     QString label;
     QString value;
     bool edited = false;
+    bool condition = false;
 };
 
 // One field where another file's header differs from the window: the value

@@ -1,6 +1,7 @@
 #include "editor/QtPrompts.h"
 
 #include "editor/QtProgress.h"
+#include "editor/WidestLine.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -20,6 +21,47 @@ namespace {
 
 const QString kTitle = QStringLiteral("Korvane");
 
+// Lines joined in paragraphs of kParagraphLines by line breaks within them:
+// the box's document costs thousands of instructions to make a paragraph,
+// and lays each out whole the first time it is seen. The box shows and
+// copies the same lines.
+constexpr int kParagraphLines = 64;
+
+QString InParagraphs(QString text)
+{
+    int lines = 0;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') && ++lines % kParagraphLines != 0)
+            c = QChar::LineSeparator;
+    return text;
+}
+
+// Details that list files: a path to a line, the box as wide as the
+// longest needs, up to most of the screen, and scrolled beyond that.
+void SetDetails(QMessageBox& box, const QString& details)
+{
+    // The box makes its details area with the first text. The list then goes
+    // in unwrapped and with no page, so that nothing of it is laid out until
+    // the area is first shown, and then from the top as far as it is seen:
+    // set straight into the area, or unwrapped after, it would be laid out
+    // whole, line by line, before the box appears.
+    box.setDetailedText(QStringLiteral(" "));
+    auto* edit = box.findChild<QTextEdit*>();
+    if (!edit) {
+        box.setDetailedText(details);
+        return;
+    }
+    edit->setLineWrapMode(QTextEdit::NoWrap);
+    edit->document()->setPageSize(QSizeF(0, 0));
+    edit->setPlainText(InParagraphs(details));
+    // The text, its margins, the frame, and a vertical scroll bar beside a long list.
+    const int needed = WidestLine(edit->font(), details) + int(2 * edit->document()->documentMargin())
+                       + 2 * edit->frameWidth() + edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
+    const QScreen* screen = box.screen();
+    const int room = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+    edit->setMinimumWidth(std::min(needed, room));
+}
+
 void Prepare(QMessageBox& box, const QString& text, const QString& details)
 {
     box.setWindowTitle(kTitle);
@@ -27,21 +69,7 @@ void Prepare(QMessageBox& box, const QString& text, const QString& details)
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
-        box.setDetailedText(details);
-    // Details that list files: a path to a line, the box as wide as the
-    // longest needs, up to most of the screen, and scrolled beyond that.
-    if (auto* edit = box.findChild<QTextEdit*>()) {
-        edit->setLineWrapMode(QTextEdit::NoWrap);
-        int widest = 0;
-        for (const QString& line : details.split(QLatin1Char('\n')))
-            widest = std::max(widest, edit->fontMetrics().horizontalAdvance(line));
-        // The text, its margins, the frame, and a vertical scroll bar beside a long list.
-        const int needed = widest + int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth()
-                           + edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
-        const QScreen* screen = box.screen();
-        const int room = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
-        edit->setMinimumWidth(std::min(needed, room));
-    }
+        SetDetails(box, details);
 }
 
 // Destroys a closed file dialog once the window has been drawn again. The

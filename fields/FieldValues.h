@@ -19,4 +19,11 @@ using FieldValues = std::array<FieldValue, kShownFieldCount>;
 // What the controls hold before any file is loaded.
 FieldValues InitialFieldValues();
 
+// One field set to a value, already checked (`--set NAME=VALUE`): the shown
+// field and the value its control would hold.
+struct FieldSetting {
+    int field;  // index in kShownFields
+    FieldValue value;
+};
+
 }  // namespace korvane

@@ -255,6 +255,11 @@ FieldStatus CollectField(const FieldValue& value, int index, HistoryHeader& head
     return CollectOne(value, index, header, form);
 }
 
+FieldStatus StoreField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form)
+{
+    return CollectOne(value, index, header, form);
+}
+
 FieldStatus CollectFields(const FieldValues& values, HistoryHeader& header)
 {
     HistoryHeader collected = header;

@@ -42,6 +42,11 @@ Result<FieldValue, FieldError> FillField(const HistoryHeader& header, int index,
 // read in `form`; on failure `header` is left as it was.
 FieldStatus CollectField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form);
 
+// The value's own bytes in its shown field, whatever the field held: a
+// change that goes to other headers as it is (--set). Numbers read in
+// `form`; on failure `header` is left as it was.
+FieldStatus StoreField(const FieldValue& value, int index, HistoryHeader& header, NumberForm form);
+
 // Period list position for a period in minutes; none for minutes not in the
 // period table.
 std::optional<int> PeriodPosition(int minutes);

@@ -1,7 +1,6 @@
 #include "header/ApplyFiles.h"
 
 #include "header/FileSystem.h"
-#include "header/HeaderFile.h"
 #include "header/SaveRules.h"
 
 #include <QDir>
@@ -13,42 +12,11 @@
 
 namespace korvane {
 
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, Writing writing)
-{
-    return ApplyToFile(path, [&](HeaderBytes& bytes) {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (mask[i])
-                bytes[i] = values[i];
-    }, guard, writing);
-}
-
-std::optional<FileFailure> NotToBeWritten(const QString& path)
-{
-    if (const std::optional<FileIdentity> identity = fs::IdentityOf(path); identity && !identity->regular)
-        return FileFailure{FileFailure::NotRegularFile, NotRegularFileText()};
-    return std::nullopt;
-}
-
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, Writing writing)
-{
-    if (const std::optional<FileFailure> refused = NotToBeWritten(path))
-        return {FileOutcome::NotWritten, *refused};
-    HeaderBytes result{};
-    const auto updated = UpdateHeaderFile(path, [&](HeaderBytes& bytes) {
-        change(bytes);
-        result = bytes;
-    }, guard, writing);
-    if (!updated.ok())
-        return {FileOutcome::NotWritten, updated.error()};
-    return {updated.value() == Update::Written ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, result};
-}
-
 QString OutcomeText(const FileOutcome& outcome)
 {
     switch (outcome.kind) {
-    case FileOutcome::Written: return QStringLiteral("записан");
+    case FileOutcome::Written:
+        return outcome.note.isEmpty() ? QStringLiteral("записан") : SavedWithNoteText(outcome.note);
     case FileOutcome::AlreadyHeld: return QStringLiteral("уже содержал эти значения");
     case FileOutcome::NotWritten: return QStringLiteral("не записан: ") + outcome.failure.description;
     case FileOutcome::Cancelled: return QStringLiteral("не обработан: отменено");
@@ -93,6 +61,18 @@ std::vector<qsizetype> FirstNamesOf(const QStringList& names)
 bool SameFile(const QString& a, const QString& b)
 {
     return KeyOf(a) == KeyOf(b);
+}
+
+std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names)
+{
+    std::vector<ChosenFile> distinct;
+    std::map<FileKey, qsizetype> seen;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const FileKey key = KeyOf(names[i]);
+        if (seen.try_emplace(key, i).second)
+            distinct.push_back({names[i], key.id ? SeenFile{SeenFile::Present, *key.id} : SeenFile{}});
+    }
+    return distinct;
 }
 
 QStringList DistinctFiles(const QStringList& names)

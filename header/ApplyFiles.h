@@ -6,38 +6,19 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace korvane {
 
-// What applying a change did to one file.
+// What applying a change did to one file (fields/HeaderChange.h applies it).
 struct FileOutcome {
     enum Kind { Written, AlreadyHeld, NotWritten, Cancelled } kind = NotWritten;
     FileFailure failure;   // why NotWritten
-    HeaderBytes header{};  // what the file holds now, when Written or AlreadyHeld
+    HeaderBytes header{};  // what the file holds now (predicting: would hold), when Written or AlreadyHeld
+    QString note{};        // when Written: what failed once the header was durable
+    HeaderBytes before{};  // what it held before, when Written or AlreadyHeld
 };
-
-// Copies the masked bytes of `values` into bytes 0-383 of the existing file
-// at `path`, with the same locked read and durable write as a save; every
-// other byte of the file stays as it was. A file that already holds those
-// bytes is not written, nor one whose header `guard` refuses. A folder, FIFO
-// or device is never opened for writing.
-FileOutcome ApplyToFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
-                        const HeaderGuard& guard, Writing writing = Writing::Write);
-
-// Why the name is never to be opened for writing at all (a folder, FIFO or
-// device: the update refuses them too, but only once it has opened them),
-// or nothing.
-std::optional<FileFailure> NotToBeWritten(const QString& path);
-
-// The same for a change that depends on the file's own header: `change`
-// alters the bytes read from the file, which are written only if they differ.
-// Predicting, `header` is what the file would hold.
-FileOutcome ApplyToFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                        const HeaderGuard& guard, Writing writing = Writing::Write);
 
 // Whether the file holds the change now: written, or held it already.
 bool Applied(FileOutcome::Kind kind);
@@ -53,6 +34,16 @@ bool SameFile(const QString& a, const QString& b);
 // file (a link, another spelling), its own for a first; names of no file by
 // the path they spell.
 std::vector<qsizetype> FirstNamesOf(const QStringList& names);
+
+// A file chosen for a change, with what stood under its name when the
+// change was confirmed, for the write to act on that file or on none.
+struct ChosenFile {
+    QString name;
+    SeenFile seen;
+};
+
+// The same names without repeats, each with the file found under it now.
+std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names);
 
 // The chosen names without repeats, in the order first chosen: two names of
 // the same file count once.

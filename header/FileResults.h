@@ -9,9 +9,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 namespace korvane {
 
 // Why a file's header could not be read or written: the kind, for the code
@@ -27,13 +24,21 @@ struct FileFailure {
         InexactName,        // the name cannot be handed to the system as it was given
         NotAsConfirmed,     // the name now means another file, or none, than the save's confirmation saw
         Refused,            // a batch's guard would not have the header overwritten
-        WrittenThenFailed,  // the header is durable; closing the file or syncing its folder failed
+        WrittenThenFailed,  // a new file is in its folder, but its folder's entry could not be made durable
         SystemError,        // any other refusal, in the system's words; a failed save says what is left
     } kind = SystemError;
     QString description;
 };
 
-using FileStatus = Result<Done, FileFailure>;
+// A save that succeeded: the header is on the storage device under the
+// name. `note`, when not empty, is what went wrong after that and the user
+// must still be told (closing the file failed; a private second name of the
+// new file is left), in the words SavedWithNoteText puts after «записан».
+struct Saved {
+    QString note;
+};
+
+using FileStatus = Result<Saved, FileFailure>;
 
 // What stood under a name when its header was read for a save's
 // confirmation, so that the save acts on the file the user was shown.
@@ -44,15 +49,36 @@ struct SeenFile {
 
 // What an update did to a file whose header it could read.
 enum class Update { Written, AlreadyHeld };
+struct Updated {
+    Update kind = Update::AlreadyHeld;
+    QString note;  // as Saved's, when Written
+};
+
+// What taking a journal entry back did to its file.
+struct TakenBack {
+    enum Kind { Restored, AlreadyOld, ChangedSince, NotRestored } kind = NotRestored;
+    QString reason;  // why NotRestored
+};
 
 // Whether an update writes, or only finds out what writing would do: the
 // file opened for writing and locked as for the write, nothing written
 // (--dry-run); Update::Written then says it would be.
 enum class Writing { Write, Predict };
 
-// Why the header a batch read under the lock, right before its write, must
-// not be overwritten, or nothing. Decided above this layer, where the fields
-// are known; the file layer only asks.
-using HeaderGuard = std::function<std::optional<QString>(const HeaderBytes&)>;
+// An update of an existing file's header, begun: the file open (for writing
+// where it can be), bytes 0-383 locked against other Korvanes and read.
+// What to write is decided above this layer from found(), where the fields
+// are known; write() puts it in. The lock goes with the object.
+class HeaderUpdate {
+public:
+    virtual ~HeaderUpdate() = default;
+    virtual const HeaderBytes& found() const = 0;
+    // Puts the masked bytes of `values` over found(), durably and with the
+    // same undo rules as a save, when they differ from it; AlreadyHeld
+    // otherwise, also for a file that could not be opened for writing.
+    // Writing::Predict stops right before the write.
+    virtual Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
+                                               Writing writing = Writing::Write) = 0;
+};
 
 }  // namespace korvane

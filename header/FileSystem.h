@@ -6,13 +6,13 @@
 // algorithm through a fake that fails each call in turn.
 
 #include "header/FileResults.h"
+#include "header/Journal.h"
 #include "header/HistoryHeader.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +28,7 @@ struct Error {
         Busy,      // another program holds a lock or a lease
         NoLocks,   // the file system keeps no locks
         NotFile,   // a folder or a device where a file was meant
+        Pseudo,    // a file the kernel makes up (procfs, sysfs, ...)
         ReadOnly,  // a file marked read-only
         Dangling,  // a symbolic link to nothing, where a save would create
         Other,
@@ -70,6 +71,12 @@ public:
     virtual Error name() = 0;
     // Removes the file while it is still private.
     virtual Error discard() = 0;
+    // Once named: removes the private name it was made under, where naming
+    // had to link it instead of moving it; None where no such name is left.
+    virtual Error removePrivateName() = 0;
+    // That private name, as the user finds it beside the target; empty for
+    // a file that never had one.
+    virtual QString privateName() const = 0;
 };
 
 // The name a read or a save is for, as this system takes it.
@@ -87,11 +94,39 @@ public:
 // The place of `path` on this platform, or why the name cannot be used.
 Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 
+// Where a write into an existing file records itself before touching it:
+// the journal, and the name its entry is for. No journal: nothing recorded.
+struct Recorder {
+    WriteLog* log = nullptr;
+    QString path;
+};
+
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
-FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing = Writing::Write);
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected,
+                       const Recorder& recorder = {});
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected = {},
+                                                               const Recorder& recorder = {});
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing = Writing::Write, const SeenFile& expected = {});
+// A journal entry's old bytes put back, or what would happen (ForeseeRestore
+// writes nothing).
+TakenBack RestoreHeader(Place& place, const JournalEntry& entry);
+TakenBack ForeseeRestore(Place& place, const JournalEntry& entry);
+
+// A file of the journal of writes: made new, private to its owner, and
+// written at its end only, each append handed to the system at once (never
+// held in a buffer of ours).
+class JournalFile {
+public:
+    virtual ~JournalFile() = default;
+    virtual Error append(const QByteArray& bytes) = 0;
+    virtual Error sync() = 0;  // what was appended, on the storage device
+    virtual Error truncate(qint64 size) = 0;
+};
+
+// Creates `path`, which must not exist yet.
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file);
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file. Learnt from its metadata only: nothing

@@ -7,6 +7,8 @@
 #include "header/HeaderCodec.h"
 #include "header/SaveRules.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 
@@ -41,6 +43,7 @@ FileFailure FailureOf(const Error& error)
     case Error::Missing: return {FileFailure::Missing, ErrorText(error)};
     case Error::Busy: return {FileFailure::Busy, LockedText()};
     case Error::NotFile: return {FileFailure::NotRegularFile, NotRegularFileText()};
+    case Error::Pseudo: return {FileFailure::NotRegularFile, PseudoFileText()};
     case Error::Dangling: return {FileFailure::SystemError, DanglingLinkText()};
     default: return {FileFailure::SystemError, ErrorText(error)};
     }
@@ -82,13 +85,15 @@ Error OpenWaiting(Place& place, bool write, std::unique_ptr<File>& file)
     return Patiently(place, [&] { return place.open(write, file); });
 }
 
-// Writes the bytes at offset 0 and makes them durable; `attempt.written`
-// keeps what reached the file.
-Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt)
+// Writes the bytes at offset 0, cuts the file to `shortenTo` when that is
+// set, and makes them durable; `attempt.written` keeps what reached the file.
+Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
 {
     qsizetype done = 0;
     Error error = file.write(bytes, done);
     attempt.written = bytes.left(done);
+    if (!error && shortenTo >= 0)
+        error = file.truncate(shortenTo);
     if (!error)
         error = file.sync();
     return error;
@@ -141,43 +146,88 @@ QString Undo(File& file, const SaveAttempt& attempt, const Error& failed)
     return SaveFailureText(systemText, note);
 }
 
-// What a save into a file found: the bytes to write, or none to write.
-using Change = std::function<std::optional<FileFailure>(const QByteArray& found, QByteArray& toWrite)>;
-
-// The save into a file it found under the name, with every undo rule; or,
-// predicting, all of it up to the write.
-Result<Update, FileFailure> WriteInto(Place& place, File& file, const SeenFile& expected, const Change& change,
-                                      Writing writing = Writing::Write)
+// The file a save found under the name, locked for the write, checked to be
+// the one expected, and its header read: what the save knows about it
+// before it writes.
+Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const SeenFile& expected)
 {
-    using R = Result<Update, FileFailure>;
+    using R = Result<SaveAttempt, FileFailure>;
     const Locked locked = LockRegularFile(place, file, true);
     if (locked.refused)
         return R::Failure(*locked.refused);
     const Facts& facts = *locked.facts;
     if (expected.state == SeenFile::Absent)
         return R::Failure({FileFailure::NotAsConfirmed, AppearedAfterConfirmationText()});
+    // A file made since under the seen file's number: the file confirmed was
+    // removed, whoever took its number.
     if (expected.state == SeenFile::Present && facts.id != expected.id)
-        return R::Failure({FileFailure::NotAsConfirmed, ReplacedAfterConfirmationText()});
+        return R::Failure({FileFailure::NotAsConfirmed, facts.id.sameNumber(expected.id)
+                                                            ? RemovedAfterConfirmationText()
+                                                            : ReplacedAfterConfirmationText()});
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
+    attempt.id = facts.id;
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({FileFailure::SystemError, ErrorText(error)});
-    QByteArray toWrite;
-    if (std::optional<FileFailure> refused = change(attempt.headBefore, toWrite))
-        return R::Failure(*refused);
-    if (toWrite.isEmpty())
-        return R::Success(Update::AlreadyHeld);
-    if (writing == Writing::Predict)
-        return R::Success(Update::Written);
-
-    if (const Error error = WriteDurably(file, toWrite, attempt))
-        return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
-    if (const Error error = file.close())
-        return R::Failure({FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(error))});
-    return R::Success(Update::Written);
+    return R::Success(attempt);
 }
+
+// Writes `bytes` at offset 0 of the locked file, durably and with every undo
+// rule, and closes it; first, when there is a journal, records the write in
+// it. `shortenTo`, when set, cuts the file back to that size (a journal's
+// undo of a header that grew a shorter file).
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes,
+                                    const Recorder& recorder = {}, qint64 shortenTo = -1)
+{
+    using R = Result<Updated, FileFailure>;
+    if (recorder.log && bytes != attempt.headBefore) {
+        const JournalEntry entry{recorder.path, attempt.id, attempt.sizeBefore, attempt.headBefore, bytes};
+        if (const std::optional<QString> failed = recorder.log->Record(entry))
+            return R::Failure({FileFailure::SystemError, *failed});
+    }
+    if (const Error error = WriteDurably(file, bytes, attempt, shortenTo))
+        return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
+    // The header is durable already: a failing close changes nothing of it.
+    const Error closed = file.close();
+    return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
+}
+
+// An update begun on a file: locked and its header read, the bytes to write
+// decided by the caller. A file that could be opened only for reading is
+// written only if nothing is to change: it already holds the change.
+class FileUpdate : public HeaderUpdate {
+public:
+    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable, Recorder recorder)
+        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable),
+          m_recorder(std::move(recorder))
+    {
+        std::copy(m_attempt.headBefore.begin(), m_attempt.headBefore.end(), m_found.begin());
+    }
+
+    const HeaderBytes& found() const override { return m_found; }
+
+    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    {
+        using R = Result<Updated, FileFailure>;
+        const HeaderBytes after = Overlaid(m_found, values, mask);
+        if (after == m_found)
+            return R::Success({Update::AlreadyHeld, {}});
+        if (m_notWritable)
+            return R::Failure(FailureOf(m_notWritable));
+        if (writing == Writing::Predict)
+            return R::Success({Update::Written, {}});
+        return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
+    }
+
+private:
+    std::unique_ptr<File> m_file;
+    SaveAttempt m_attempt;
+    Error m_notWritable;
+    Recorder m_recorder;
+    HeaderBytes m_found{};
+};
 
 // How making a new file ended: done, either way, or the name was taken
 // meanwhile and the save goes on as into an existing file.
@@ -187,15 +237,22 @@ struct Created {
     FileStatus status = FileStatus::Success({});
 };
 
+QString Joined(const QString& first, const QString& second)
+{
+    return first.isEmpty() ? second : second.isEmpty() ? first : first + QStringLiteral("; ") + second;
+}
+
 Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
 {
     const auto failedWith = [](FileFailure::Kind kind, const QString& text) {
         return Created{false, {}, FileStatus::Failure({kind, text})};
     };
+    // The failure, and the new file's name where removing it failed too.
     auto failed = [&](const QString& systemText) {
         const Error removed = file.discard();
         return failedWith(FileFailure::SystemError,
-                          removed ? SaveFailureText(systemText, RemoveFailedNote(ErrorText(removed))) : systemText);
+                          removed ? SaveFailureText(systemText, RemoveFailedNote(file.privateName(), ErrorText(removed)))
+                                  : systemText);
     };
     SaveAttempt attempt;
     if (const Error error = WriteDurably(file, Bytes(bytes), attempt))
@@ -205,17 +262,23 @@ Created MakeNew(Place& place, NewFile& file, const HeaderBytes& bytes)
             return failed(ErrorText(error));
         if (const Error removed = file.discard())
             return failedWith(FileFailure::SystemError,
-                              SaveFailureText(ErrorText(error), RemoveFailedNote(ErrorText(removed))));
+                              SaveFailureText(ErrorText(error),
+                                              RemoveFailedNote(file.privateName(), ErrorText(removed))));
         return {true, error};
     }
-    // The folder is synced even when the close failed: the message then
-    // says the file is on the disk, and its entry must be too.
-    const Error closed = file.close();
+    // Named: the header is on the disk under the name. A private second
+    // name left beside it is told, never passed over as success.
+    QString note;
+    if (const Error error = file.removePrivateName())
+        note = StrayNameNote(file.privateName(), ErrorText(error));
+    // The folder is synced even when the close failed: the header is
+    // durable then, and its entry must be too.
+    if (const Error closed = file.close())
+        note = Joined(note, CloseFailedNote(ErrorText(closed)));
     if (const Error error = place.syncFolder())
-        return failedWith(FileFailure::WrittenThenFailed, CreatedButFolderUnsyncedText(ErrorText(error)));
-    if (closed)
-        return failedWith(FileFailure::WrittenThenFailed, WrittenButCloseFailedText(ErrorText(closed)));
-    return {};
+        return failedWith(FileFailure::WrittenThenFailed,
+                          SaveFailureText(CreatedButFolderUnsyncedText(ErrorText(error)), note));
+    return {false, {}, FileStatus::Success({note})};
 }
 
 }  // namespace
@@ -248,12 +311,8 @@ Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
     return R::Success(DecodeHeader(bytes));
 }
 
-FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
 {
-    const Change replace = [&](const QByteArray&, QByteArray& toWrite) -> std::optional<FileFailure> {
-        toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
     Error taken{Error::Exists};
     // A name that is taken between the tries is then written as an existing
     // file. A name that comes and goes again four times over is another
@@ -263,8 +322,11 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
         std::unique_ptr<File> file;
         const Error opened = OpenWaiting(place, true, file);
         if (!opened) {
-            const auto written = WriteInto(place, *file, expected, replace);
-            return written.ok() ? FileStatus::Success({}) : FileStatus::Failure(written.error());
+            auto found = LockForWrite(place, *file, expected);
+            if (!found)
+                return FileStatus::Failure(found.error());
+            const auto written = Finish(*file, found.value(), Bytes(bytes), recorder);
+            return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
             return FileStatus::Failure(FailureOf(opened));
@@ -285,48 +347,101 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected,
+                                                               const Recorder& recorder)
+{
+    using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
+    const auto begun = [&](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
+        if (attempt.headBefore.size() < kSize)
+            return R::Failure({FileFailure::TooShort, TooShortText()});
+        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable, recorder));
+    };
+    std::unique_ptr<File> file;
+    const Error opened = OpenWaiting(place, true, file);
+    if (!opened) {
+        auto found = LockForWrite(place, *file, expected);
+        if (!found)
+            return R::Failure(found.error());
+        return begun(std::move(file), std::move(found.value()), {});
+    }
+    if (opened.kind == Error::Missing && expected.state == SeenFile::Present)
+        return R::Failure({FileFailure::NotAsConfirmed, RemovedAfterConfirmationText()});
+    // Read-only, on a read-only mount, or held by a program that shares it
+    // for reading only: it may hold the change already, and then nothing is
+    // to be written and nothing failed.
+    const bool mayHold = opened.kind != Error::Missing && opened.kind != Error::Dangling
+                         && opened.kind != Error::NotFile && opened.kind != Error::Pseudo;
+    std::unique_ptr<File> reading;
+    SaveAttempt attempt;
+    if (!mayHold || OpenWaiting(place, false, reading) || LockRegularFile(place, *reading, false).refused
+        || reading->read(attempt.headBefore) || attempt.headBefore.size() < kSize)
+        return R::Failure(FailureOf(opened));
+    return begun(std::move(reading), std::move(attempt), opened);
+}
+
+Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
+                                          Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginUpdate(place, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
+}
+
 namespace {
 
-// Whether a file that cannot be opened for writing (read-only, on a
-// read-only mount, held by a program that shares it for reading only)
-// already holds what the change would write: then nothing is to be written
-// and nothing failed.
-bool AlreadyHolds(Place& place, const Change& change)
+// Whether the file found is what the entry's command wrote (or had before
+// it): the header's bytes, and for a file the write grew to a header's
+// length, its size too.
+TakenBack::Kind Standing(const JournalEntry& entry, const QByteArray& found, qint64 size)
 {
-    std::unique_ptr<File> file;
-    if (OpenWaiting(place, false, file) || LockRegularFile(place, *file, false).refused)
-        return false;
-    QByteArray found;
-    QByteArray toWrite;
-    return !file->read(found) && !change(found, toWrite) && toWrite.isEmpty();
+    const bool grown = entry.sizeBefore < kSize;
+    if (found == entry.before && (!grown || size == entry.sizeBefore))
+        return TakenBack::AlreadyOld;
+    if (found != entry.after || (grown && size != kSize))
+        return TakenBack::ChangedSince;
+    return TakenBack::Restored;
 }
 
 }  // namespace
 
-Result<Update, FileFailure> UpdateHeader(Place& place, const std::function<void(HeaderBytes&)>& change,
-                                         const HeaderGuard& guard, Writing writing)
+// Only the very file, holding exactly what the command wrote, gets its old
+// bytes back: anything else is another program's work since.
+TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
 {
-    using R = Result<Update, FileFailure>;
-    const Change update = [&](const QByteArray& found, QByteArray& toWrite) -> std::optional<FileFailure> {
-        if (found.size() < kSize)
-            return FileFailure{FileFailure::TooShort, TooShortText()};
-        HeaderBytes bytes{};
-        std::copy(found.begin(), found.end(), bytes.begin());
-        if (guard)
-            if (std::optional<QString> refused = guard(bytes))
-                return FileFailure{FileFailure::Refused, *refused};
-        change(bytes);
-        if (Bytes(bytes) != found)
-            toWrite = Bytes(bytes);
-        return std::nullopt;
-    };
     std::unique_ptr<File> file;
-    if (const Error error = OpenWaiting(place, true, file)) {
-        if (error.kind != Error::Missing && error.kind != Error::Dangling && AlreadyHolds(place, update))
-            return R::Success(Update::AlreadyHeld);
-        return R::Failure(FailureOf(error));
+    if (const Error error = OpenWaiting(place, true, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    auto found = LockForWrite(place, *file, {SeenFile::Present, entry.id});
+    if (!found) {
+        const FileFailure& failure = found.error();
+        return {TakenBack::NotRestored,
+                failure.kind == FileFailure::NotAsConfirmed ? OtherFileNowText() : failure.description};
     }
-    return WriteInto(place, *file, {}, update, writing);
+    SaveAttempt& attempt = found.value();
+    const TakenBack::Kind kind = Standing(entry, attempt.headBefore, attempt.sizeBefore);
+    if (kind != TakenBack::Restored)
+        return {kind, {}};
+    const qint64 shortenTo = entry.sizeBefore < kSize ? entry.sizeBefore : -1;
+    if (const auto restored = Finish(*file, attempt, entry.before, {}, shortenTo); !restored)
+        return {TakenBack::NotRestored, restored.error().description};
+    return {TakenBack::Restored, {}};
+}
+
+TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
+{
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, false, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    const Locked locked = LockRegularFile(place, *file, false);
+    if (locked.refused)
+        return {TakenBack::NotRestored, locked.refused->description};
+    if (locked.facts->id != entry.id)
+        return {TakenBack::NotRestored, OtherFileNowText()};
+    QByteArray found;
+    if (const Error error = file->read(found))
+        return {TakenBack::NotRestored, ErrorText(error)};
+    return {Standing(entry, found, locked.facts->size), {}};
 }
 
 }  // namespace fs
@@ -342,21 +457,47 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
     return fs::ReadHeader(*place.value(), seen);
 }
 
-FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected)
+namespace {
+
+fs::Recorder RecorderFor(const QString& path, WriteLog* log)
+{
+    return {log, log ? QFileInfo(path).absoluteFilePath() : QString()};
+}
+
+}  // namespace
+
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return FileStatus::Failure(place.error());
-    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
+    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected, RecorderFor(path, log));
 }
 
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, Writing writing)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected,
+                                                                     WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
-        return Result<Update, FileFailure>::Failure(place.error());
-    return fs::UpdateHeader(*place.value(), change, guard, writing);
+        return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
+    return fs::BeginUpdate(*place.value(), expected, RecorderFor(path, log));
+}
+
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)
+{
+    auto place = fs::PlaceOf(entry.path);
+    if (!place)
+        return {TakenBack::NotRestored, place.error().description};
+    return dryRun ? fs::ForeseeRestore(*place.value(), entry) : fs::RestoreHeader(*place.value(), entry);
+}
+
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing, const SeenFile& expected)
+{
+    auto begun = BeginHeaderUpdate(path, expected);
+    if (!begun)
+        return Result<Updated, FileFailure>::Failure(begun.error());
+    return begun.value()->write(values, mask, writing);
 }
 
 }  // namespace korvane

@@ -2,10 +2,11 @@
 
 #include "header/FileResults.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 
 namespace korvane {
 
@@ -22,23 +23,37 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 // and never truncating it, and reports success only once the bytes are on
 // the storage device. A failure undoes only this call's own work, and only
 // where no other program has changed the file meanwhile (SaveRules.h); the
-// description then says what is left. A failure after the header is durable
-// (closing the file, syncing the new file's folder) says that it is written.
+// description then says what is left. Once the header is durable, a failing
+// close makes a save with a note of it (FileStatus); a new file whose
+// folder entry could not be made durable is WrittenThenFailed, saying so.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
-FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
+// A write into an existing file is recorded in `log` first, when given.
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {},
+                           WriteLog* log = nullptr);
 
-// Changes bytes 0-383 of an existing regular file in place: reads them,
-// lets `change` alter them, and writes them back durably, with the same
-// undo rules as WriteHeaderFile, only when they now differ. Other bytes of
+// Begins an update of bytes 0-383 of an existing regular file, never
+// creating one: the file opened for writing, or, where it cannot be, for
+// reading only (it may hold the change already), its header locked and
+// read. A file shorter than a header fails here; a folder, FIFO, device or
+// kernel file is refused before it is opened for writing. With `expected`
+// known, a file that is no longer the one seen is refused, as a save's.
+// The update's write is recorded in `log` before the file is touched, when
+// given.
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path,
+                                                                     const SeenFile& expected = {},
+                                                                     WriteLog* log = nullptr);
+
+// An update with nothing to decide in between: the masked bytes of `values`
+// into the file, only where it does not hold them already. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
-// Never creates a file. A failure that happened while writing comes back as
-// FileFailure::SystemError with the save's description; a header `guard`
-// refuses, as FileFailure::Refused with its reason, before `change` sees it.
-// A file that cannot be opened for writing but already holds the change is
-// AlreadyHeld. Writing::Predict goes as far as the write, under the same
-// lock, and writes nothing.
-Result<Update, FileFailure> UpdateHeaderFile(const QString& path, const std::function<void(HeaderBytes&)>& change,
-                                             const HeaderGuard& guard, Writing writing = Writing::Write);
+Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
+                                              Writing writing = Writing::Write, const SeenFile& expected = {});
+
+// Puts a journal entry's old bytes back into its file, with the same locked
+// durable write, only where the file is the one written and still holds
+// exactly what was written; `dryRun` says what would happen and writes
+// nothing.
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun);
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -70,13 +71,14 @@ auto Retried(Call call)
 // File systems whose files the kernel makes up as they are read: writing one
 // changes the system (the host name, a setting), not a file. They have no
 // device of their own (major number 0), so a file on a disk is never asked:
-// statfs costs a disk's file system more than the whole read.
-bool PseudoFileSystem(int fd, dev_t device)
+// statfs costs a disk's file system more than the whole read. Of `name`, or
+// with an empty name of the open descriptor `fd`.
+bool PseudoFileSystem(int fd, const char* name, dev_t device)
 {
     if (major(device) != 0)
         return false;
     struct statfs fs {};
-    if (Retried([&] { return ::fstatfs(fd, &fs); }) != 0)
+    if (Retried([&] { return *name ? ::statfs(name, &fs) : ::fstatfs(fd, &fs); }) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
@@ -88,8 +90,33 @@ bool PseudoFileSystem(int fd, dev_t device)
         return false;
     }
 }
+
+// What tells a file from one made later under its inode number (ext2-4 and
+// XFS hand a freed inode to the next new file at once, and a birth time from
+// the same tick of the clock is the same): the handle the kernel gives the
+// file for NFS, which holds the inode's generation, as a digest. Of `name`,
+// or with an empty name of the open descriptor `fd`; 0 where there is none.
+// Not asked on file systems without a device of their own: tmpfs numbers
+// never come back, and FUSE would pass the call on to its server.
+quint64 HandleMark(int fd, const char* name, dev_t device)
+{
+    if (major(device) == 0)
+        return 0;
+    alignas(file_handle) unsigned char buffer[sizeof(file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<file_handle*>(buffer);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::name_to_handle_at(fd, name, handle, &mount, *name ? AT_SYMLINK_FOLLOW : AT_EMPTY_PATH) != 0)
+        return 0;
+    const unsigned char* bytes = buffer + offsetof(file_handle, f_handle);
+    quint64 digest = 14695981039346656037u ^ quint32(handle->handle_type);  // FNV-1a
+    for (unsigned i = 0; i < std::min<unsigned>(handle->handle_bytes, MAX_HANDLE_SZ); ++i)
+        digest = (digest ^ bytes[i]) * 1099511628211u;
+    return digest | 1;
+}
 #else
-bool PseudoFileSystem(int, dev_t) { return false; }
+bool PseudoFileSystem(int, const char*, dev_t) { return false; }
+quint64 HandleMark(int, const char*, dev_t) { return 0; }
 #endif
 
 struct Stat {
@@ -99,19 +126,29 @@ struct Stat {
     FileId id;
 };
 
+// Nanoseconds since 1970, never 0 for a time that is known.
+quint64 Born(std::int64_t seconds, std::uint32_t nanoseconds)
+{
+    return (quint64(seconds) * 1000000000u + nanoseconds) | (quint64(1) << 63);
+}
+
 // The type, size and identity of `name`, or with an empty name of the open
 // descriptor `fd`, following links; 0 or errno. Only these: asking for the
-// times, as fstat does, makes the kernel give the next write a fine-grained
-// mtime, and that inode update costs every save about a third more in
-// fdatasync.
+// change or modification time, as fstat does, makes the kernel give the next
+// write a fine-grained mtime, and that inode update costs every save about a
+// third more in fdatasync. The birth time costs nothing of the kind; the
+// change time is no mark of a file's identity anyway, since every write of
+// its bars changes it.
 int StatOf(int fd, const char* name, Stat& stat)
 {
 #if KORVANE_LINUX_CALLS
     struct statx sx {};
     const int flags = *name ? 0 : AT_EMPTY_PATH;
-    if (Retried([&] { return ::statx(fd, name, flags, STATX_TYPE | STATX_SIZE | STATX_INO, &sx); }) == 0) {
+    constexpr unsigned kAsked = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME;
+    if (Retried([&] { return ::statx(fd, name, flags, kAsked, &sx); }) == 0) {
         const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        stat = {S_ISREG(sx.stx_mode), qint64(sx.stx_size), device, {quint64(device), quint64(sx.stx_ino)}};
+        const quint64 born = (sx.stx_mask & STATX_BTIME) ? Born(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : 0;
+        stat = {S_ISREG(sx.stx_mode), qint64(sx.stx_size), device, {quint64(device), quint64(sx.stx_ino), born}};
         return 0;
     }
     if (errno != ENOSYS)
@@ -120,7 +157,11 @@ int StatOf(int fd, const char* name, Stat& stat)
     struct stat st {};
     if (Retried([&] { return *name ? ::stat(name, &st) : ::fstat(fd, &st); }) != 0)
         return errno;
-    stat = {S_ISREG(st.st_mode), qint64(st.st_size), st.st_dev, {quint64(st.st_dev), quint64(st.st_ino)}};
+    quint64 born = 0;
+#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__NetBSD__)
+    born = Born(st.st_birthtimespec.tv_sec, std::uint32_t(st.st_birthtimespec.tv_nsec));
+#endif
+    stat = {S_ISREG(st.st_mode), qint64(st.st_size), st.st_dev, {quint64(st.st_dev), quint64(st.st_ino), born}};
     return 0;
 }
 
@@ -158,7 +199,9 @@ public:
         Stat stat;
         if (const int error = StatOf(m_fd, "", stat))
             return Failed(error);
-        facts = {stat.regular, PseudoFileSystem(m_fd, stat.device), stat.size, stat.id};
+        if (stat.regular)
+            stat.id.handle = HandleMark(m_fd, "", stat.device);
+        facts = {stat.regular, PseudoFileSystem(m_fd, "", stat.device), stat.size, stat.id};
         return {};
     }
 
@@ -278,6 +321,8 @@ public:
 
     // Unnamed, it goes when it closes.
     Error discard() override { return {}; }
+    Error removePrivateName() override { return {}; }
+    QString privateName() const override { return {}; }
 
 private:
     int m_folder;
@@ -288,8 +333,10 @@ private:
 // then given the target's name without replacing another file's.
 class TemporaryFile : public DescriptorFile<NewFile> {
 public:
-    TemporaryFile(int fd, int folder, QByteArray temporary, QByteArray base)
-        : DescriptorFile(fd), m_folder(folder), m_temporary(std::move(temporary)), m_base(std::move(base))
+    // `shown`: the private name as the user finds it, the folder as given.
+    TemporaryFile(int fd, int folder, QByteArray temporary, QByteArray base, QString shown)
+        : DescriptorFile(fd), m_folder(folder), m_temporary(std::move(temporary)), m_base(std::move(base)),
+          m_shown(std::move(shown))
     {
     }
 
@@ -305,13 +352,9 @@ public:
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return Errno();
 #endif
-        if (Retried([&] { return ::linkat(m_folder, m_temporary.constData(), m_folder, m_base.constData(), 0); }) == 0) {
-            // The file is complete under its name; a private name left
-            // beside it would only be a stray copy.
-            if (::unlinkat(m_folder, m_temporary.constData(), 0) == 0)
-                m_temporary.clear();
+        // The private name stays until removePrivateName.
+        if (Retried([&] { return ::linkat(m_folder, m_temporary.constData(), m_folder, m_base.constData(), 0); }) == 0)
             return {};
-        }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP)
             return Errno();
         // Neither (FAT): a rename replaces, so only while the name is free;
@@ -327,19 +370,26 @@ public:
         return {};
     }
 
-    Error discard() override
+    Error discard() override { return removePrivateName(); }
+
+    // Interrupted, it is tried again: a name left would look like a stray
+    // second copy of the file.
+    Error removePrivateName() override
     {
-        if (m_temporary.isEmpty() || ::unlinkat(m_folder, m_temporary.constData(), 0) == 0) {
+        if (m_temporary.isEmpty() || Retried([&] { return ::unlinkat(m_folder, m_temporary.constData(), 0); }) == 0) {
             m_temporary.clear();
             return {};
         }
         return Errno();
     }
 
+    QString privateName() const override { return m_shown; }
+
 private:
     int m_folder;
-    QByteArray m_temporary;  // empty once named
+    QByteArray m_temporary;  // empty once gone, or moved to the target's name
     QByteArray m_base;
+    QString m_shown;
 };
 
 // O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
@@ -361,6 +411,10 @@ public:
 
     Error open(bool write, std::unique_ptr<File>& file) override
     {
+        if (write) {
+            if (const Error refused = NotToBeWritten())
+                return refused;
+        }
         const int fd = OpenAt(AT_FDCWD, m_name.constData(), write ? O_RDWR : O_RDONLY);
         if (fd >= 0) {
             file = std::make_unique<PosixFile>(fd);
@@ -402,7 +456,8 @@ public:
                                    + ".tmp";
             const int fd = OpenAt(m_folder, temporary.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
             if (fd >= 0) {
-                file = std::make_unique<TemporaryFile>(fd, m_folder, std::move(temporary), m_base);
+                const QString shown = QFile::decodeName(m_name.left(m_name.lastIndexOf('/') + 1) + temporary);
+                file = std::make_unique<TemporaryFile>(fd, m_folder, std::move(temporary), m_base, shown);
                 return {};
             }
             if (errno != EEXIST)
@@ -429,6 +484,22 @@ public:
     void pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 private:
+    // A folder, FIFO, device or kernel file is refused before it is opened
+    // for writing: opening one may act at once (a tape rewinds, a FIFO's
+    // reader wakes), and a read-only /proc would answer with its own error
+    // instead. What the name cannot tell, the open reports.
+    Error NotToBeWritten() const
+    {
+        Stat stat;
+        if (StatOf(AT_FDCWD, m_name.constData(), stat) != 0)
+            return {};
+        if (!stat.regular)
+            return {Error::NotFile, 0};
+        if (PseudoFileSystem(AT_FDCWD, m_name.constData(), stat.device))
+            return {Error::Pseudo, 0};
+        return {};
+    }
+
     // The folder is the name's own, as given: the kernel resolves it, links
     // and ".." included, when it is opened, and the new file is made and
     // named relative to it.
@@ -483,12 +554,58 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
     return R::Success(std::make_unique<PosixPlace>(std::move(*name)));
 }
 
+namespace {
+
+class PosixJournalFile : public JournalFile {
+public:
+    explicit PosixJournalFile(int fd) : m_fd(fd) {}
+    ~PosixJournalFile() override { ::close(m_fd); }
+
+    Error append(const QByteArray& bytes) override
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                Retried([&] { return ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done)); });
+            if (n < 0)
+                return Errno();
+            if (n == 0)
+                return Failed(EIO);
+            done += n;
+        }
+        return {};
+    }
+    Error sync() override { return SyncDescriptor(m_fd); }
+    Error truncate(qint64 size) override
+    {
+        return Retried([&] { return ::ftruncate(m_fd, off_t(size)); }) == 0 ? Error{} : Errno();
+    }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
+{
+    const int fd = Retried([&] {
+        return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    });
+    if (fd < 0)
+        return Errno();
+    file = std::make_unique<PosixJournalFile>(fd);
+    return {};
+}
+
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
     const std::optional<QByteArray> name = SystemName(path);
     Stat stat;
     if (!name || StatOf(AT_FDCWD, name->constData(), stat) != 0)
         return std::nullopt;
+    if (stat.regular)
+        stat.id.handle = HandleMark(AT_FDCWD, name->constData(), stat.device);
     return FileIdentity{stat.id, stat.regular};
 }
 

@@ -53,6 +53,45 @@ std::wstring Win32Name(const QString& path)
     return name.toStdWString();
 }
 
+quint64 Ticks(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Wine gives as the creation time one that every write of the file's bars
+// moves, and as the index the Linux inode: there the creation time is no
+// mark of the file.
+bool CreationTimeKept()
+{
+    static const bool kept = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    return kept;
+}
+
+// The volume, the file index, and the creation time, which tells a file from
+// one made later under the same index.
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            CreationTimeKept() ? Ticks(info.ftCreationTime) : 0};
+}
+
+// What the name leads to, asked with no access at all: enough for the facts,
+// and a folder, pipe or device opens so without acting.
+std::optional<FileIdentity> Probe(const std::wstring& name)
+{
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{IdOf(info), disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+}
+
 OVERLAPPED At(qsizetype offset)
 {
     OVERLAPPED at{};
@@ -84,8 +123,7 @@ public:
         BY_HANDLE_FILE_INFORMATION id{};
         if (!::GetFileInformationByHandle(m_handle, &id))
             return LastError();
-        facts = {!info.Directory, false, info.EndOfFile.QuadPart,
-                 {id.dwVolumeSerialNumber, (quint64(id.nFileIndexHigh) << 32) | id.nFileIndexLow}};
+        facts = {!info.Directory, false, info.EndOfFile.QuadPart, IdOf(id)};
         return {};
     }
 
@@ -203,6 +241,19 @@ public:
         return ::SetFileInformationByHandle(handle(), FileDispositionInfo, &info, sizeof info) ? Error{} : LastError();
     }
 
+    // As the user would type it: without the prefix of long names.
+    Error removePrivateName() override { return {}; }  // a move leaves none
+
+    QString privateName() const override
+    {
+        QString name = QString::fromStdWString(m_temporary);
+        if (name.startsWith(QLatin1String("\\\\?\\UNC\\")))
+            return QLatin1String("\\\\") + name.mid(8);
+        if (name.startsWith(QLatin1String("\\\\?\\")))
+            return name.mid(4);
+        return name;
+    }
+
 private:
     std::wstring m_temporary;
     std::wstring m_target;
@@ -220,6 +271,11 @@ public:
 
     Error open(bool write, std::unique_ptr<File>& file) override
     {
+        // A pipe or a device is never opened for writing: that may act at once.
+        if (write) {
+            if (const std::optional<FileIdentity> identity = Probe(m_name); identity && !identity->regular)
+                return {Error::NotFile, ERROR_ACCESS_DENIED};
+        }
         const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
         const HANDLE handle = Open(m_name, access, kShareAll, OPEN_EXISTING);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -325,24 +381,60 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
     return R::Success(std::make_unique<WinPlace>(std::move(*name)));
 }
 
+namespace {
+
+class WinJournalFile : public JournalFile {
+public:
+    explicit WinJournalFile(HANDLE handle) : m_handle(handle) {}
+    ~WinJournalFile() override { ::CloseHandle(m_handle); }
+
+    Error append(const QByteArray& bytes) override
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            DWORD n = 0;
+            if (!::WriteFile(m_handle, bytes.constData() + done, DWORD(bytes.size() - done), &n, nullptr))
+                return LastError();
+            if (n == 0)
+                return Failed(ERROR_WRITE_FAULT);
+            done += n;
+        }
+        return {};
+    }
+    Error sync() override { return ::FlushFileBuffers(m_handle) ? Error{} : LastError(); }
+    Error truncate(qint64 size) override
+    {
+        LARGE_INTEGER at{};
+        at.QuadPart = size;
+        if (!::SetFilePointerEx(m_handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(m_handle))
+            return LastError();
+        return {};
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
+{
+    // One handle writes it, from start to end, so its own file pointer keeps
+    // each write at the end (and a truncate moves it back).
+    const HANDLE handle = ::CreateFileW(Win32Name(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return LastError();
+    file = std::make_unique<WinJournalFile>(handle);
+    return {};
+}
+
 std::optional<FileIdentity> IdentityOf(const QString& path)
 {
     const std::optional<std::wstring> name = SystemName(path);
     if (!name)
         return std::nullopt;
-    // No access asked for: enough for the file's facts, and a folder opens too.
-    const HANDLE handle =
-        ::CreateFileW(name->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    if (!known)
-        return std::nullopt;
-    return FileIdentity{{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-                        disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+    return Probe(*name);
 }
 
 }  // namespace korvane::fs

@@ -72,4 +72,13 @@ using HeaderBytes = std::array<std::uint8_t, HistoryHeader::kSize>;
 // byte goes into the file, false where the file keeps its own.
 using HeaderMask = std::array<bool, HistoryHeader::kSize>;
 
+// `bytes` with the masked bytes of `values` in place of its own.
+inline HeaderBytes Overlaid(HeaderBytes bytes, const HeaderBytes& values, const HeaderMask& mask)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (mask[i])
+            bytes[i] = values[i];
+    return bytes;
+}
+
 }  // namespace korvane

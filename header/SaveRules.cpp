@@ -62,6 +62,11 @@ QString AppearedAfterConfirmationText()
                           " ничего не записано");
 }
 
+QString OtherFileNowText()
+{
+    return QStringLiteral("под этим именем теперь другой файл, не тот, что был записан");
+}
+
 QString ForeignHeaderNote()
 {
     return QStringLiteral("прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"
@@ -108,17 +113,29 @@ QString UndoFailedNote(const QString& systemText)
         .arg(systemText);
 }
 
-QString RemoveFailedNote(const QString& systemText)
+QString RemoveFailedNote(const QString& privateName, const QString& systemText)
 {
-    return QStringLiteral("созданный файл удалить не удалось (%1): в нём новый заголовок, целиком или частично")
-        .arg(systemText);
+    const QString file = privateName.isEmpty() ? QStringLiteral("созданный файл")
+                                               : QStringLiteral("созданный файл %1").arg(privateName);
+    return QStringLiteral("%1 удалить не удалось (%2): в нём новый заголовок, целиком или частично")
+        .arg(file, systemText);
 }
 
-QString WrittenButCloseFailedText(const QString& systemText)
+QString SavedWithNoteText(const QString& note)
 {
-    return QStringLiteral("новый заголовок записан в файл и сохранён на диске, но при закрытии файла система"
-                          " сообщила об ошибке: %1")
-        .arg(systemText);
+    return QStringLiteral("записан и сохранён на диске, но ") + note;
+}
+
+QString CloseFailedNote(const QString& systemText)
+{
+    return QStringLiteral("при закрытии файла система сообщила об ошибке: %1").arg(systemText);
+}
+
+QString StrayNameNote(const QString& privateName, const QString& systemText)
+{
+    return QStringLiteral("у файла осталось второе имя, скрытый файл %1: убрать его не удалось (%2)."
+                          " Это не копия, а тот же файл; удалите это имя, и файл останется под своим")
+        .arg(privateName, systemText);
 }
 
 QString CreatedButFolderUnsyncedText(const QString& systemText)

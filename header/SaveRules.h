@@ -4,6 +4,8 @@
 // the user is told about the file. The same rules for every platform's file
 // layer; only the system calls differ.
 
+#include "header/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,12 +22,15 @@ QString PseudoFileText();   // a file whose contents the kernel makes up (procfs
 QString RemovedAfterConfirmationText();
 QString ReplacedAfterConfirmationText();
 QString AppearedAfterConfirmationText();
+// The name now means another file than the one a journal's command wrote.
+QString OtherFileNowText();
 
 // What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {
     qint64 sizeBefore = 0;
     QByteArray headBefore;  // bytes 0..min(sizeBefore, 384) as found
     QByteArray written;     // the new header's bytes that reached the file, from offset 0
+    FileId id;              // the file found
 };
 
 // The file as it is when the save has failed.
@@ -54,10 +59,18 @@ QString NotShortenedNote(qint64 sizeBefore);
 // Descriptions of a failed save, after the system's text of the error.
 QString SaveFailureText(const QString& systemText, const QString& note = {});
 QString UndoFailedNote(const QString& systemText);
-QString RemoveFailedNote(const QString& systemText);
+// `privateName`: the new file's own name, empty for one that never had one.
+QString RemoveFailedNote(const QString& privateName, const QString& systemText);
 
-// The header is already durable when these fail: the description says so.
-QString WrittenButCloseFailedText(const QString& systemText);
+// A new file whose folder entry may be lost: a failure, though the header
+// is in the file.
 QString CreatedButFolderUnsyncedText(const QString& systemText);
+
+// A save that succeeded though something failed after the header was
+// durable: the outcome's words («записан и сохранён на диске, но ...»)
+// with the notes of what failed.
+QString SavedWithNoteText(const QString& note);
+QString CloseFailedNote(const QString& systemText);
+QString StrayNameNote(const QString& privateName, const QString& systemText);
 
 }  // namespace korvane

@@ -141,11 +141,16 @@ needs_root() {
     exit 1
 }
 # sudo itself has said why (no terminal to ask in, wrong passwords); what
-# works on every system is the same command again in a terminal.
+# works on Debian and Ubuntu alike is sudo again, in a terminal (su -c
+# needs root's password, which Ubuntu's root has none of).
 sudo_refused() {
-    local why="sudo did not let $(id -un) in"
-    ( : </dev/tty ) 2>/dev/null || why="sudo has no terminal here to ask for the password"
-    echo "setup: $why: run  sudo $again  in a terminal, then this command again." >&2
+    local user
+    user=$(id -un)
+    if ( : </dev/tty ) 2>/dev/null; then
+        echo "setup: sudo did not let $user in: run  sudo $again  with $user's own password (or have a user in the sudo group run it), then this command again." >&2
+    else
+        echo "setup: sudo has no terminal here to ask for the password: run  sudo $again  in a terminal, then this command again." >&2
+    fi
     exit 1
 }
 

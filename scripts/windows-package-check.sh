@@ -177,7 +177,8 @@ look_at installed "$install_dir" start /unix "$shortcut_unix"
 # companion: cmd waits for it and passes on its exit status and its Russian
 # texts (UTF-8 into a pipe).
 sample=$work/sample.hst
-printf 'x%.0s' $(seq 384) >"$sample"
+# A history header: zeros but for the symbol ЕВРО in Windows-1251 and the period 60.
+head -c 384 /dev/zero >"$sample"
 printf '\xc5\xc2\xd0\xce\0\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=68 conv=notrunc status=none
 printf '\x3c\0\0\0\0\0\0\0' | dd of="$sample" bs=1 seek=80 conv=notrunc status=none
 sample_dos=$(wine_text winepath -w "$sample")
@@ -187,11 +188,47 @@ check "korvane.com: --show prints Russian texts and exits with 0" \
     grep -q "^Symbol *ЕВРО$" <<<"$shown"
 check "korvane.com: --show of every file exits with 0" grep -q '^status=0$' <<<"$shown"
 check "korvane.com: a misuse exits with 2 and says why" equals \
-    "$(companion --set Спрэд=1 "$sample_dos" | sed -n '1p;$p' | paste -sd '|')" "korvane: нет поля «Спрэд»|status=2"
+    "$(companion --set Символы=1 "$sample_dos" | sed -n '1p;$p' | paste -sd '|')" "korvane: нет поля «Символы»; может быть, «Символ»?|status=2"
 check "korvane.com: --set writes and exits with 0" equals \
     "$(companion --set Spred=20 "$sample_dos" | paste -sd '|')" "$sample_dos: записан|status=0"
 check "korvane.com: a file that cannot be read exits with 1" \
     grep -q '^status=1$' <<<"$(companion --show "$sample_dos.missing")"
+# In a console (a pseudo-terminal, so that Wine's console is a real one),
+# cmd's own tools read a pipe or a file in the console's code page: after
+# chcp 65001 they show the UTF-8 the program wrote; in 866 the same bytes
+# read «╨Х╨Т╨а╨Ю», as they would from any program.
+in_console() {
+    (cd "$install_unix" && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 \
+        script -qec "wine cmd /c 'chcp $1 >nul & korvane --show $sample_dos $2'" /dev/null </dev/null 2>&1) | tr -d '\r'
+}
+check "cmd after chcp 65001: korvane --show | more shows the Cyrillic" \
+    grep -q "Symbol *ЕВРО" <<<"$(in_console 65001 '| more')"
+check "cmd after chcp 65001: korvane --show > file, then type, shows the Cyrillic" \
+    grep -q "Symbol *ЕВРО" <<<"$(in_console 65001 "> $(wine_text winepath -w "$work")\\shown.txt & type $(wine_text winepath -w "$work")\\shown.txt")"
+check "cmd in 866: the pipe's UTF-8 read as 866, as cmd's tools read any" \
+    grep -q "Symbol *╨Х╨Т╨а╨Ю" <<<"$(in_console 866 '| more')"
+
+# The README's examples with patterns, typed in cmd as they are, in a folder
+# of history files: cmd hands *.hst over and korvane expands it.
+data=$work/data
+mkdir -p "$data"
+for name in EURUSD1.hst EURUSD60.hst GBPUSD60.hst; do cp "$sample" "$data/$name"; done
+data_dos=$(wine_text winepath -w "$data")
+typed() { (cd "$data" && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine cmd /c "set PATH=%PATH%;$install_dir& $1" 2>&1; echo "status=$?") | tr -d '\r'; }
+typed 'korvane --show --json *.hst > headers.json' >/dev/null
+check "cmd: korvane --show --json *.hst > headers.json holds the three files" equals \
+    "$(tr -d '\r' <"$data/headers.json" | sed -n 's/^ *"file": "\(.*\)",$/\1/p' | paste -sd '|')" \
+    "$(for name in EURUSD1 EURUSD60 GBPUSD60; do echo "${data_dos//\\/\\\\}\\\\$name.hst"; done | paste -sd '|')"
+check "cmd: --set --dry-run EURUSD*.hst tells both and writes nothing" equals \
+    "$(typed 'korvane --set Spred=20 --set Comiss=0.5 --set ComissType=Pips --dry-run EURUSD*.hst' | grep -v '^  ' | paste -sd '|')|$(cat "$data"/*.hst | md5sum)" \
+    "$data_dos\\EURUSD1.hst: будет записан|$data_dos\\EURUSD60.hst: будет записан|status=0|$(cat "$sample" "$sample" "$sample" | md5sum)"
+check "cmd: --set EURUSD*.hst writes both, GBPUSD60.hst left alone" equals \
+    "$(typed 'korvane --set Spred=20 --set Comiss=0.5 --set ComissType=Pips EURUSD*.hst' | paste -sd '|')|$(cmp -s "$sample" "$data/GBPUSD60.hst" && echo kept)" \
+    "$data_dos\\EURUSD1.hst: записан|$data_dos\\EURUSD60.hst: записан|status=0|kept"
+check "cmd: a pattern matching nothing is told, exit 1" equals \
+    "$(typed 'korvane --show *.fxt' | paste -sd '|')" \
+    "korvane: $data_dos\\*.fxt: ни один файл не подходит под этот шаблон|status=1"
+
 # With no option it starts korvane.exe for the window and returns at once.
 status=0
 (cd "$install_unix" && wine cmd /c korvane >/dev/null 2>&1) || status=$?

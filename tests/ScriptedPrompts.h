@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,8 +77,14 @@ public:
             return std::nullopt;
         return name;
     }
+    // Runs while the question is shown: after the command has looked at its
+    // files, before it writes them, as another program might.
+    std::function<void()> duringConfirmation;
+
     bool Confirm(const QString& text, const QString& details) override
     {
+        if (duringConfirmation)
+            duringConfirmation();
         questions << text;
         questionDetails << details;
         if (answers.empty()) {

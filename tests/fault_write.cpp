@@ -2,8 +2,9 @@
 // --window through the editor window, as Open of SOURCE and then Save As
 // into TARGET with Yes to the confirmation, printing the message the user
 // is shown and, on a line of its own, its details; without it through the
-// file operations alone. It starts as the program does (same process set-up,
-// same locale), so a fault test can run it under strace or prlimit.
+// file operations alone; a save that succeeded with a note prints the note.
+// It starts as the program does (same process set-up, same locale), so a
+// fault test can run it under strace or prlimit.
 // With --churn it saves and reads TARGET COUNT times instead, each header
 // 384 copies of one byte, and fails if a read finds a mix of two headers.
 // Usage: fault_write [--window] TARGET SOURCE | --churn COUNT TARGET SEED
@@ -15,6 +16,7 @@
 #include "editor/MainWindow.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "tests/support/NoJournal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,7 +43,7 @@ int SaveDirectly(const QString& target, const QString& source)
     if (!read.ok())
         return Told(read.error().description, 2);
     const FileStatus written = WriteHeaderFile(target, read.value());
-    return written.ok() ? 0 : Told(written.error().description, 1);
+    return written.ok() ? Told(written.value().note, 0) : Told(written.error().description, 1);
 }
 
 int SaveThroughWindow(const QString& target, const QString& source)
@@ -50,12 +52,16 @@ int SaveThroughWindow(const QString& target, const QString& source)
     prompts.files = {source, target};
     prompts.answers = {true};
     MainWindow window(&prompts);
+    window.SetJournal(testing::OpenNoJournal);
     window.Open();
     if (!prompts.messages.isEmpty())
         return Told(prompts.messages.join(' '), 2);
     window.SaveAs();
     if (prompts.messages.isEmpty())
         return 0;
+    // A warning after the save: saved, with what went wrong after that.
+    if (prompts.messageIcons.back() == Prompts::Icon::Warning)
+        return Told(prompts.messages.join(' '), 0);
     return Told(prompts.messages.join(' ') + '\n' + prompts.messageDetails.join(' '), 1);
 }
 

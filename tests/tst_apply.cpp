@@ -6,8 +6,10 @@
 #include "WindowFixture.h"
 #include "editor/MainWindow.h"
 #include "editor/QtPrompts.h"
+#include "fields/FieldNames.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
@@ -18,9 +20,11 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -122,6 +126,21 @@ const QString kEditDetails = QStringLiteral("Дата по: 01.02.2006 00:00:00\
 class ApplyTest : public QObject, WindowFixture {
     Q_OBJECT
     QString m_mountError;  // why this process cannot mount, if it cannot
+    QTemporaryDir m_state;
+
+    // «Отменить последнюю запись...» as the user reaches it: the menu opens
+    // (which asks the journal whether there is a command to take back), then
+    // the item, the confirmation answered `yes`.
+    bool takeBack(bool yes = true)
+    {
+        QMenu* menu = child<QMenu>("mnuFile");
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        if (!action("mnuFUndo")->isEnabled())
+            return false;
+        m_prompts.answers.push_back(yes);
+        action("mnuFUndo")->trigger();
+        return true;
+    }
 
     QString file(const QString& name, const HistoryHeader& h, qsizetype bars = 0, quint32 seed = 1)
     {
@@ -158,8 +177,16 @@ private slots:
         // Before any thread starts: the mounts of the fault rows are this process's own.
         m_mountError = faults::PrivateMounts();
 #endif
+        // The journal of writes in this test's own folder.
+        QVERIFY(m_state.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+        qputenv("LOCALAPPDATA", QFile::encodeName(m_state.path()));
     }
-    void init() { makeWindow(); }
+    void init()
+    {
+        makeWindow();
+        QDir(JournalFolder()).removeRecursively();
+    }
     void cleanup()
     {
         m_window.reset();
@@ -266,6 +293,9 @@ private slots:
         QCOMPARE(at("txtMPoint").value, QLocale().toString(0.0001));
         QCOMPARE(at("cmbMComissRange").label, QStringLiteral("За лот / За сделку"));
         QCOMPARE(at("cmbMComissRange").value, QStringLiteral("За лот"));
+        // The trading conditions a broker sets, as `--fields conditions` names them.
+        QVERIFY(at("txtMSpred").condition && at("cmbMComissRange").condition && at("txtMLeverage").condition);
+        QVERIFY(!at("txtMSymbol").condition && !at("txtMBars").condition && !at("txtMDigits").condition);
     }
 
     // Checked fields go into the files as the window holds them, edited or
@@ -379,6 +409,69 @@ private slots:
         QCOMPARE(ReadFile(history), Encoded(Edited(OwnHeader("GBPUSD", 60, 2, 1))) + bars);
     }
 
+    // An apply into other files and the window's own is taken back with
+    // the old bytes exact; the window then shows what its file holds again,
+    // and the item is disabled once nothing is left to take back.
+    void applyTakenBack()
+    {
+        const QString own = openAndEdit();
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 2, 1), 88);
+        const QByteArray before = ReadFile(own) + ReadFile(other);
+        QVERIFY(!takeBack());
+        apply({other, own});
+        QCOMPARE(Encoded(m_window->Header()), Encoded(Edited(sample::EurUsdHour())));
+
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questions.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Будут возвращены прежние заголовки файлов \\(2\\), записанные "
+                                                   "\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\. Продолжить\\?$"))
+                     .match(m_prompts.questions.last())
+                     .hasMatch(),
+                 qPrintable(m_prompts.questions.last()));
+        QCOMPARE(m_prompts.questionDetails.last(), Natives({other, own}));
+        QCOMPARE(m_prompts.progressTexts.last(), QStringLiteral("Возврат прежних заголовков..."));
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Возвращено: 2, уже содержали прежние значения: 0, не возвращено: 0."));
+        QCOMPARE(m_prompts.messageDetails.last(), QStringList({Line(other, "возвращён"), Line(own, "возвращён")}).join('\n'));
+        QCOMPARE(ReadFile(own) + ReadFile(other), before);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+        QCOMPARE(child<QLineEdit>("txtMSpred")->text(), QString::number(sample::EurUsdHour().Spred));
+        QVERIFY(!takeBack());
+    }
+
+    // A cancelled apply, half the files new and half old, and a Save: each
+    // taken back, newest first, a file changed in between left alone.
+    void cancelledApplyAndSaveTakenBack()
+    {
+        const QString own = openAndEdit();
+        QStringList files;
+        QByteArray before;
+        for (const char* symbol : {"EURGBP", "EURJPY", "EURCHF"}) {
+            files << file(QString::fromLatin1(symbol) + QStringLiteral("60.hst"), OwnHeader(symbol, 60, 1, 9), 44);
+            before += ReadFile(files.last());
+        }
+        const QByteArray ownBefore = ReadFile(own);
+        m_prompts.cancelAfter = 2;
+        apply(files);
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Применение отменено: записано 2 из 3."));
+        m_prompts.cancelAfter = -1;
+        save(true);
+        QVERIFY(WriteHeaderFile(files[1], OwnHeader("EURJPY", 60, 7, 9)));  // another program, meanwhile
+        const QByteArray changed = ReadFile(files[1]);
+
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questionDetails.last(), Natives({own}));
+        QCOMPARE(ReadFile(own), ownBefore);
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questionDetails.last(), Natives(files.mid(0, 2)));
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Возвращено: 1, уже содержали прежние значения: 0, не возвращено: 1."));
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.last(),
+                 QStringList({Line(files[0], "возвращён"), Line(files[1], "изменён после записи — не возвращён")}).join('\n'));
+        QCOMPARE(ReadFile(files[0]) + ReadFile(files[2]), before.left(384 + 44) + before.right(384 + 44));
+        QCOMPARE(ReadFile(files[1]), changed);
+        QVERIFY(!takeBack());
+    }
+
     void answeredNoWritesNothing()
     {
         openAndEdit();
@@ -480,6 +573,47 @@ private slots:
         apply({own});
         QCOMPARE(m_prompts.messageDetails.back(), Line(own, "уже содержал эти значения"));
         QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+    }
+
+    // A chosen file replaced, or removed and made again, while the question
+    // is shown: not written, as Save would not write it; the others are.
+    void fileChangedDuringTheQuestion_data()
+    {
+        QTest::addColumn<bool>("remake");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+    }
+    void fileChangedDuringTheQuestion()
+    {
+        QFETCH(bool, remake);
+        QFETCH(QString, reason);
+        if (remake && RunsUnderWine())
+            QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+        openAndEdit();
+        const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
+        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
+        QTemporaryDir aside;
+        bool done = false;
+        m_prompts.duringConfirmation = [&] {
+            if (remake) {
+                done = RemadeUnderItsNumber(changed, theirs, aside.path());
+            } else {
+                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
+                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
+            }
+        };
+        apply({kept, changed});
+        if (!done)
+            QSKIP("this file system gives a file made again another number: the rename row covers it");
+        QCOMPARE(m_prompts.messages, QStringList{Summary(1, 0, 1)});
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.back(),
+                 QStringList({Line(kept, "записан"), Line(changed, "не записан: " + reason)}).join('\n'));
+        QCOMPARE(ReadFile(kept).first(384), Encoded(Edited(h)));
+        QCOMPARE(ReadFile(changed), theirs);
     }
 
 #ifdef Q_OS_LINUX
@@ -655,6 +789,8 @@ private slots:
         QTest::newRow("clear all") << QStringList{"none", "return"} << Checked(std::vector<int>{});
         QTest::newRow("clear all, check the edited")
             << QStringList{"none", "edited", "return"} << Checked({0, 2});
+        QTest::newRow("clear all, check the conditions")
+            << QStringList{"none", "conditions", "return"} << Checked({0, 2, 3});
         QTest::newRow("the edited added to those checked")
             << QStringList{"down", "space", "edited", "ok"} << Checked({0, 1, 2});
         QTest::newRow("Cancel") << QStringList{"none", "cancel"} << Checked();
@@ -667,8 +803,10 @@ private slots:
         QFETCH(Checked, checked);
         m_window->show();
         QtPrompts prompts(m_window.get());
-        const std::vector<FieldChoice> fields{
-            {"Спрэд", "35", true}, {"Символ", "«EURUSD»", false}, {"Тип комиссии", "Percent", true}};
+        const std::vector<FieldChoice> fields{{"Спрэд", "35", true, true},
+                                              {"Символ", "«EURUSD»", false, false},
+                                              {"Тип комиссии", "Percent", true, true},
+                                              {"Плечо", "100", false, true}};
         bool reached = false;
         WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);
@@ -677,7 +815,7 @@ private slots:
             QCOMPARE(dialog->objectName(), QStringLiteral("dlgFields"));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Какие поля применить"));
             auto* list = dialog->findChild<QTreeWidget*>("lstFields");
-            QCOMPARE(list->topLevelItemCount(), 3);
+            QCOMPARE(list->topLevelItemCount(), 4);
             QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Символ"));
             QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("«EURUSD»"));
             QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -702,6 +840,8 @@ private slots:
                     dialog->findChild<QPushButton*>("btnUncheckAll")->click();
                 else if (step == QLatin1String("edited"))
                     dialog->findChild<QPushButton*>("btnCheckEdited")->click();
+                else if (step == QLatin1String("conditions"))
+                    dialog->findChild<QPushButton*>("btnCheckConditions")->click();
                 else if (step == QLatin1String("ok"))
                     buttons->button(QDialogButtonBox::Ok)->click();
                 else if (step == QLatin1String("cancel"))
@@ -713,28 +853,67 @@ private slots:
         QVERIFY(reached);
     }
 
-    // The command with the real dialogs as far as the file dialog: Return
-    // in the list goes on to it.
-    void realListThenFileDialog()
+    // A reference's trading conditions into a tester folder with the user's
+    // dialogs: «Отметить условия», Return, the files, Да. Each file takes the
+    // reference's conditions byte for byte and keeps its symbol, period,
+    // digits, bars and dates.
+    void referenceConditionsThroughTheRealDialogs()
     {
-        const QString own = openAndEdit();
+        HistoryHeader reference = sample::EurUsdHour();
+        reference.Spred = 18;
+        reference.Comiss = 0.1 + 0.2;
+        reference.ComissType = 1;
+        reference.SwapLong = -4.25;
+        reference.Leverage = 500;
+        sample::SetText(reference.MarginCurr, "USD");
+        const QString own = file(QStringLiteral("EURUSD60.hst"), reference, 44);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tester")));
+        HistoryHeader gbp = OwnHeader("GBPUSD", 240, 3, 0x11);
+        gbp.Digits = 5;
+        const HistoryHeader jpy = OwnHeader("USDJPY", 30, 3, 0x22);
+        const QString gbpFile = file(QStringLiteral("tester/GBPUSD240.hst"), gbp, 132, 2);
+        const QString jpyFile = file(QStringLiteral("tester/USDJPY30.hst"), jpy, 132, 3);
+
         MainWindow window;  // its own prompts, the user's dialogs
         window.show();
         window.OpenFile(own);
-        window.findChild<QLineEdit*>("txtMSpred")->setText(QStringLiteral("35"));
-        QString second;
-        WhenModal([&](QWidget* modal) {
-            auto* list = modal->findChild<QTreeWidget*>("lstFields");
-            QVERIFY(list);
-            QCOMPARE(list->topLevelItem(IndexOfControl("txtMSpred"))->checkState(0), Qt::Checked);
-            WhenModal([&](QWidget* next) {
-                second = next->windowTitle();
-                static_cast<QDialog*>(next)->reject();
+        QStringList seen;
+        WhenModal([&](QWidget* list) {
+            seen << list->windowTitle();
+            WhenModal([&](QWidget* files) {
+                auto* dialog = qobject_cast<QFileDialog*>(files);
+                QVERIFY(dialog);
+                seen << dialog->windowTitle();
+                WhenModal([&](QWidget* confirm) {
+                    auto* box = qobject_cast<QMessageBox*>(confirm);
+                    QVERIFY(box);
+                    seen << box->text();
+                    WhenModal([&](QWidget* summary) {
+                        seen << static_cast<QMessageBox*>(summary)->text();
+                        static_cast<QMessageBox*>(summary)->button(QMessageBox::Ok)->click();
+                    });
+                    box->button(QMessageBox::Yes)->click();
+                });
+                dialog->setDirectory(path(QStringLiteral("tester")));
+                if (QWidget* focused = dialog->focusWidget())
+                    focused->clearFocus();
+                dialog->selectFile(QStringLiteral("\"GBPUSD240.hst\" \"USDJPY30.hst\""));
+                static_cast<QDialog*>(dialog)->accept();
             });
-            QTest::keyClick(list, Qt::Key_Return);
+            list->findChild<QPushButton*>("btnCheckConditions")->click();
+            QTest::keyClick(list->findChild<QTreeWidget*>("lstFields"), Qt::Key_Return);
         });
         window.findChild<QAction*>("mnuFApply")->trigger();
-        QCOMPARE(second, kDialogTitle);
+        const int conditions = int(ConditionFields().size());
+        QCOMPARE(seen, (QStringList{QStringLiteral("Какие поля применить"), kDialogTitle, Question(conditions, 2),
+                                    Summary(2, 0, 0)}));
+        for (auto [name, h] : {std::pair(gbpFile, gbp), std::pair(jpyFile, jpy)}) {
+            for (const int field : ConditionFields()) {
+                const layout::Field& f = LayoutOf(kShownFields[std::size_t(field)]);
+                std::visit([&](auto member) { h.*member = reference.*member; }, f.member);
+            }
+            QCOMPARE(ReadFile(name).first(384), Encoded(h));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
+#include "fields/HeaderChange.h"
 #include "fields/HistoryCheck.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
@@ -44,9 +45,6 @@ HistoryHeader Loaded()
     sample::SetText(h.CurrBase, "USD         ");  // padded with spaces, as a save pads
     return h;
 }
-
-// The batch's own guard: only history files are written.
-const HeaderGuard kHistoryOnly = [](const HeaderBytes& bytes) { return NotHistoryHeader(bytes); };
 
 QString Number(double value, int digits)
 {
@@ -178,7 +176,7 @@ private slots:
             const QByteArray bars = RandomBytes(own.barBytes, ++seed);
             QVERIFY(WriteFile(path(own.name), head + bars));
 
-            const FileOutcome outcome = ApplyToFile(path(own.name), values, mask, kHistoryOnly);
+            const FileOutcome outcome = ApplyToHistoryFile(path(own.name), {values, mask, {}});
             QCOMPARE(outcome.kind, FileOutcome::Written);
             const QByteArray after = ReadFile(path(own.name));
             QCOMPARE(after.size(), head.size() + bars.size());
@@ -194,7 +192,7 @@ private slots:
             QCOMPARE(after.left(384), Encoded(expected));
 
             // Applied again: nothing left to write.
-            QCOMPARE(ApplyToFile(path(own.name), values, mask, kHistoryOnly).kind, FileOutcome::AlreadyHeld);
+            QCOMPARE(ApplyToHistoryFile(path(own.name), {values, mask, {}}).kind, FileOutcome::AlreadyHeld);
             QCOMPARE(ReadFile(path(own.name)), after);
         }
     }
@@ -240,7 +238,7 @@ private slots:
         edited.Spred = 20;
         const std::vector<int> spread = {Control("txtMSpred")};
         const HeaderMask mask = FieldMask(spread);
-        const FileOutcome outcome = ApplyToFile(name, EncodeHeader(edited), mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToHistoryFile(name, {EncodeHeader(edited), mask, {}});
         if (cause.isEmpty()) {
             QCOMPARE(outcome.kind, FileOutcome::Written);
             QByteArray expected = content;
@@ -279,11 +277,62 @@ private slots:
         values.fill(0x11);
         HeaderMask mask{};
         mask.fill(true);
-        const FileOutcome outcome = ApplyToFile(name, values, mask, kHistoryOnly);
+        const FileOutcome outcome = ApplyToHistoryFile(name, {values, mask, {}});
         QCOMPARE(outcome.kind, FileOutcome::NotWritten);
         QCOMPARE(int(outcome.failure.kind), kind);
         QVERIFY(!QFileInfo::exists(path("missing.hst")));
         QCOMPARE(ReadFile(path("short.hst")), RandomBytes(100, 3));
+    }
+
+    // Each chosen file goes to the write with what stood under its name when
+    // the change was confirmed; another file under the name since is not
+    // written, nor created where none is left.
+    void writesOnlyTheFileConfirmed_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");  // empty: written
+        QTest::newRow("left alone") << "" << QString();
+        QTest::newRow("bars appended") << "append" << QString();
+        QTest::newRow("replaced by a rename") << "rename" << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << "remake" << RemovedAfterConfirmationText();
+        QTest::newRow("removed") << "remove" << RemovedAfterConfirmationText();
+    }
+    void writesOnlyTheFileConfirmed()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        QTemporaryDir aside;
+        const QString name = path(QStringLiteral("confirmed-%1.hst").arg(QTest::currentDataTag()));
+        QVERIFY(WriteFile(name, Encoded(sample::EurUsdHour()) + RandomBytes(440, 20)));
+        const std::vector<ChosenFile> chosen = DistinctChosenFiles({name});
+        QCOMPARE(chosen.size(), std::size_t(1));
+        const QByteArray theirs = Encoded(sample::EurUsdHour()) + RandomBytes(880, 21);
+        if (meanwhile == QLatin1String("append")) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::Append) && file.write(RandomBytes(44, 22)) == 44);
+        } else if (meanwhile == QLatin1String("rename")) {
+            QVERIFY(WriteFile(aside.filePath("theirs.hst"), theirs));
+            QVERIFY(QFile::remove(name) && QFile::rename(aside.filePath("theirs.hst"), name));
+        } else if (meanwhile == QLatin1String("remake")) {
+            if (RunsUnderWine())
+                QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+            if (!RemadeUnderItsNumber(name, theirs, aside.path()))
+                QSKIP("this file system gives a file made again another number: the rename row covers it");
+        } else if (meanwhile == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(name));
+        }
+        const QByteArray before = ReadFile(name);
+        HeaderMask mask{};
+        mask[0] = true;
+        HeaderBytes values = EncodeHeader(sample::EurUsdHour());
+        values[0] = 0x7F;
+        const FileOutcome outcome = ApplyToHistoryFile(chosen[0].name, {values, mask, {}}, Writing::Write, chosen[0].seen);
+        QCOMPARE(OutcomeText(outcome), reason.isEmpty() ? QStringLiteral("записан") : "не записан: " + reason);
+        if (reason.isEmpty())
+            QCOMPARE(ReadFile(name), char(0x7F) + before.mid(1));
+        else
+            QCOMPARE(ReadFile(name), before);
+        QCOMPARE(QFileInfo::exists(name), meanwhile != QLatin1String("remove"));
     }
 
 #ifdef Q_OS_LINUX
@@ -302,7 +351,7 @@ private slots:
         HeaderMask mask{};
         mask.fill(true);
         for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToFile(name, HeaderBytes{}, mask, kHistoryOnly).failure.kind, FileFailure::NotRegularFile);
+            QCOMPARE(ApplyToHistoryFile(name, {HeaderBytes{}, mask, {}}).failure.kind, FileFailure::NotRegularFile);
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;

@@ -5,6 +5,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/NoJournal.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TreeSnapshot.h"
@@ -76,6 +77,9 @@ struct Scene {
     QByteArray rawName;             // a target named by bytes that are not UTF-8
     QByteArray rawBytes;            // what that file holds
     QString skip;
+    // A private file of the save is left beside the target, and the texts
+    // name it where they have %1.
+    bool strayLeft = false;
 };
 
 // The row's folders and what the machine allows, for a row's set-up.
@@ -100,6 +104,7 @@ struct Outcome {
     bool ok = false;
     QString error;          // the description, or the message the window shows
     QString details;        // the message's details
+    QString note;           // what a save that succeeded said went wrong after the header was durable
     HeaderBytes bytes{};    // what a save wrote, or what a read found
     faults::IoCount io;     // bytes moved by the operation itself; -1 unknown
 };
@@ -354,19 +359,6 @@ Setup Skipped(Setup target, bool skip, const QString& why)
 
 Q_DECLARE_METATYPE(Setup)
 
-// Runs a scene's work while the save's confirmation is shown: after the
-// window has looked at the target, before it writes.
-class ConfirmingPrompts : public ScriptedPrompts {
-public:
-    std::function<void()> duringConfirmation;
-    bool Confirm(const QString& text, const QString& details) override
-    {
-        if (duringConfirmation)
-            duringConfirmation();
-        return ScriptedPrompts::Confirm(text, details);
-    }
-};
-
 class FaultsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_row;
@@ -459,8 +451,12 @@ class FaultsTest : public QObject {
         }
         outcome.ok = helper.exitCode() == 0;
         const QString told = QString::fromUtf8(helper.readAllStandardOutput());
-        outcome.error = told.section('\n', 0, 0);
-        outcome.details = told.section('\n', 1);
+        if (outcome.ok) {
+            outcome.note = told;
+        } else {
+            outcome.error = told.section('\n', 0, 0);
+            outcome.details = told.section('\n', 1);
+        }
         outcome.bytes = EncodeHeader(SourceHeader());
         return outcome;
     }
@@ -473,6 +469,8 @@ class FaultsTest : public QObject {
             const FileStatus written = WriteHeaderFile(s.target, header, seen);
             outcome.ok = written.ok();
             outcome.error = written.ok() ? QString() : written.error().description;
+            if (written.ok())
+                outcome.note = written.value().note;
             outcome.bytes = EncodeHeader(header);
         } else {
             const auto read = ReadHeaderFile(s.target);
@@ -485,7 +483,7 @@ class FaultsTest : public QObject {
 
     // The same through the window: Open for a read; for a save, Save when
     // the target was opened first, Save As otherwise. The user's answer is Yes.
-    static void windowStep(const Scene& s, bool write, MainWindow& window, ConfirmingPrompts& prompts,
+    static void windowStep(const Scene& s, bool write, MainWindow& window, ScriptedPrompts& prompts,
                            Outcome& outcome)
     {
         if (!write || !s.betweenReadAndWrite)
@@ -499,8 +497,11 @@ class FaultsTest : public QObject {
             window.SaveHeader();
         else
             window.SaveAs();
-        outcome.ok = prompts.messages.isEmpty();
-        outcome.error = prompts.messages.join('\n');
+        // A save that succeeded with a note says so in a warning, a failure
+        // in a message of its own.
+        const bool noted = write && prompts.messages.size() == 1 && prompts.messageIcons.back() == Prompts::Icon::Warning;
+        outcome.ok = prompts.messages.isEmpty() || noted;
+        (noted ? outcome.note : outcome.error) = prompts.messages.join('\n');
         outcome.details = prompts.messageDetails.join('\n');
         // An unedited save writes back exactly the header it opened.
         outcome.bytes = EncodeHeader(write ? opened : window.Header());
@@ -508,10 +509,12 @@ class FaultsTest : public QObject {
 
     // `expected` is part of the description; the window must also show
     // `message` (when not empty) as the whole text of its message box.
-    void checkOutcome(const Outcome& outcome, const QString& expected, const QString& message,
+    // `note`: what a save that succeeds must say went wrong after it; in the
+    // window, the whole text of its warning.
+    void checkOutcome(const Outcome& outcome, QString expected, QString message, QString note, bool throughWindow,
                       const Scene& scene, const snapshot::TreeState& before, bool write, int reads)
     {
-        const snapshot::TreeState after = snapshot::Take(m_row->path());
+        snapshot::TreeState after = snapshot::Take(m_row->path());
         const QString name = scene.lands.isEmpty() ? scene.target.mid(m_row->path().size() + 1) : scene.lands;
         if (scene.after == After::Killed) {
             QCOMPARE(outcome.error, QStringLiteral("killed"));
@@ -529,6 +532,21 @@ class FaultsTest : public QObject {
                      "the name holds a part of the new file");
             return;
         }
+        if (scene.strayLeft) {
+            // The one private file left, as the texts name it.
+            QStringList strays;
+            for (auto file = after.begin(); file != after.end();) {
+                const bool stray = !before.count(file->first) && file->first.contains(".korvane-");
+                if (stray)
+                    strays << file->first;
+                file = stray ? after.erase(file) : std::next(file);
+            }
+            QCOMPARE(strays.size(), 1);
+            const QString shown = m_row->path() + '/' + strays.first();
+            for (QString* text : {&expected, &message, &note})
+                if (text->contains(QLatin1String("%1")))
+                    *text = text->arg(shown);
+        }
         if (!expected.isEmpty()) {
             QVERIFY2(!outcome.ok, "the fault went unnoticed");
             if (!message.isEmpty())
@@ -538,6 +556,10 @@ class FaultsTest : public QObject {
                      qPrintable(QStringLiteral("told \"%1\", expected \"%2\"").arg(told, expected)));
         } else {
             QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            const QString said = note.isEmpty() ? QString()
+                                 : throughWindow ? QStringLiteral("Заголовок ") + SavedWithNoteText(note) + '.'
+                                                 : note;
+            QCOMPARE(outcome.note, said);
         }
         if (!scene.rawName.isEmpty()) {
             QFile raw;
@@ -598,7 +620,7 @@ private slots:
         ReadHeaderFile(warm.filePath("empty.hst"));
         WriteHeaderFile(warm.filePath("empty.hst"), SourceHeader());
         WriteHeaderFile(warm.filePath("new.hst"), SourceHeader());
-        ConfirmingPrompts prompts;
+        ScriptedPrompts prompts;
         prompts.files.push_back(warm.filePath("missing.hst"));
         MainWindow(&prompts).Open();
         if (QStandardPaths::findExecutable("strace").isEmpty())
@@ -628,11 +650,15 @@ private slots:
         QTest::addColumn<bool>("write");
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("expected");  // part of the description; empty: succeeds
+        QTest::addColumn<QString>("note");      // what a save that succeeds says failed after it
         auto read = [](const char* name, Setup setup, const QString& expected) {
-            QTest::newRow(name) << false << setup << expected;
+            QTest::newRow(name) << false << setup << expected << QString();
         };
         auto write = [](const QByteArray& name, Setup setup, const QString& expected) {
-            QTest::newRow(name.constData()) << true << setup << expected;
+            QTest::newRow(name.constData()) << true << setup << expected << QString();
+        };
+        auto savedWith = [](const QByteArray& name, Setup setup, const QString& note) {
+            QTest::newRow(name.constData()) << true << setup << QString() << note;
         };
         const QString tooShort = TooShortText();
         const QString notFile = NotRegularFileText();
@@ -660,7 +686,7 @@ private slots:
         write("write: fdatasync fails, new file", SyncFails(At("new.hst")), SystemText(EIO));
         write("write: fdatasync fails, 100-byte file", SyncFails(File("short.hst", RandomBytes(100, 9))),
               SystemText(EIO));
-        write("write: target is a folder", Folder(), SystemText(EISDIR));
+        write("write: target is a folder", Folder(), NotRegularFileText());
         write("write: target vanished after reading",
               ThenBeforeSave(File("vanishing.hst", Header() + RandomBytes(3000, 10)),
                              [](Room&, const QString& target) { QFile::remove(target); }),
@@ -672,6 +698,15 @@ private slots:
                                  Move(room.path("shorter.tmp"), target);
                              }),
               ReplacedAfterConfirmationText());
+        // ext4 gives a file made at once after a removal the removed one's
+        // inode: the birth time and the inode generation tell them apart.
+        write("write: target removed and made again after reading",
+              ThenBeforeSave(File("recreated.hst", Header() + RandomBytes(3000, 38)),
+                             [](Room& room, const QString& target) {
+                                 if (!RemadeUnderItsNumber(target, RandomBytes(500, 39), room.aside->path()))
+                                     qWarning("the file made again did not get the removed one's inode");
+                             }),
+              RemovedAfterConfirmationText());
         write("write: immutable file", Then(File("immutable.hst", RandomBytes(1000, 15)), [](Room& room, Scene& s) {
                   if (const QString error = faults::SetImmutable(s.target, true); !error.isEmpty())
                       s.skip = QStringLiteral("cannot set the immutable attribute (chattr +i): %1").arg(error);
@@ -728,13 +763,14 @@ private slots:
                            }),
                       noPrlimit, QStringLiteral("prlimit is not installed")),
               SystemText(EFBIG));
-        write("write: close fails after the flush",
-              Then(File("closing.hst", RandomBytes(1000, 21)), [](Room& room, Scene& s) {
-                  // Through the window the preview's reads close the target first.
-                  Failing(At("closing.hst"), "close", room.window ? 2 : 1, false, Only::Target)(room, s);
-                  s.after = After::Written;
-              }),
-              WrittenButCloseFailedText(SystemText(EIO)));
+        // The header is durable before the close: a save, with a note of it.
+        savedWith("write: close fails after the flush",
+                  Then(File("closing.hst", RandomBytes(1000, 21)), [](Room& room, Scene& s) {
+                      // Through the window the preview's reads close the target first.
+                      Failing(At("closing.hst"), "close", room.window ? 2 : 1, false, Only::Target)(room, s);
+                      s.after = After::Written;
+                  }),
+                  CloseFailedNote(SystemText(EIO)));
         write("write: folder sync fails for a new file",
               Then(Failing(At("created.hst"), kSyncCall, 1, false, Only::Folder),
                    [](Room&, Scene& s) { s.after = After::Written; }),
@@ -824,6 +860,19 @@ private slots:
         };
         read("read: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
         write("write: a file the kernel makes up", pseudo("/proc/sys/kernel/hostname"), PseudoFileText());
+        // As in a container: refused as a kernel file before it is opened for writing.
+        write("write: a file the kernel makes up, /proc read-only",
+              Then(pseudo("/proc/sys/kernel/hostname"),
+                   [](Room& room, Scene& s) {
+                       const QString error = room.mountError.isEmpty()
+                                                 ? faults::BindReadOnly("/proc/sys", "/proc/sys")
+                                                 : room.mountError;
+                       if (!error.isEmpty())
+                           s.skip = QStringLiteral("cannot make /proc/sys read-only (%1)").arg(error);
+                       else
+                           room.later([] { faults::Unmount("/proc/sys"); });
+                   }),
+              PseudoFileText());
         write("write: a symbolic link to nothing",
               Then(At("dangling.hst"), [](Room& room, Scene& s) {
                   QFile::link(room.path("nowhere.hst"), s.target);
@@ -879,6 +928,22 @@ private slots:
                                               Only::Everything, "unlink"),
                                        moveIn)),
               SystemText(EIO));
+        // There a new file is linked to its name from a private one, which
+        // is then removed.
+        write("write: removing the private name interrupted, new file on ntfs-3g",
+              InNtfs("ntfs", Traced(At("ntfs/new.hst"), {"unlink,unlinkat:error=EINTR:when=1"})), {});
+        savedWith("write: the private name cannot be removed, new file on ntfs-3g",
+                  InNtfs("ntfs", Then(Traced(At("ntfs/new.hst"), {"unlink,unlinkat:error=EIO:when=1"}),
+                                      [](Room&, Scene& s) {
+                                          s.strayLeft = true;
+                                          s.after = After::Written;
+                                      })),
+                  StrayNameNote(QStringLiteral("%1"), SystemText(EIO)));
+        write("write: fdatasync fails and the new file cannot be removed, on ntfs-3g",
+              InNtfs("ntfs", Then(Traced(At("ntfs/new.hst"),
+                                         {kSyncCall + ":error=EIO:when=1", "unlink,unlinkat:error=EIO:when=1"}),
+                                  [](Room&, Scene& s) { s.strayLeft = true; })),
+              SaveFailureText(SystemText(EIO), RemoveFailedNote(QStringLiteral("%1"), SystemText(EIO))));
         for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
             const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
             write(name, Killed(At("killed.hst"), call), {});
@@ -920,15 +985,18 @@ private:
         QFETCH(bool, write);
         QFETCH(Setup, setup);
         QFETCH(QString, expected);
+        QFETCH(QString, note);
         Room room;
         const Scene scene = prepare(setup, throughWindow, room);
         if (!scene.skip.isEmpty())
             QSKIP(qPrintable(scene.skip));
 
-        ConfirmingPrompts prompts;
+        ScriptedPrompts prompts;
         std::unique_ptr<MainWindow> window;
-        if (throughWindow)
+        if (throughWindow) {
             window = std::make_unique<MainWindow>(&prompts);
+            window->SetJournal(testing::OpenNoJournal);
+        }
 
         // A save follows an open: of the target itself when something is to
         // happen to it in between, of the source file otherwise.
@@ -996,7 +1064,7 @@ private:
         // which file stands under the name and to list in the confirmation
         // what will change.
         const int reads = throughWindow && write ? 2 : 1;
-        checkOutcome(outcome, expected, message, scene, before, write, reads);
+        checkOutcome(outcome, expected, message, note, throughWindow, scene, before, write, reads);
         if (scene.check) {
             const QString wrong = scene.check();
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

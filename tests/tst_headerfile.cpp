@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("kind");
-        QTest::newRow("directory") << "folder" << SystemText(EISDIR) << int(FileFailure::SystemError);
+        QTest::newRow("directory") << "folder" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("fifo") << "fifo" << NotRegularFileText() << int(FileFailure::NotRegularFile);
         QTest::newRow("missing folder") << "no-such-folder/new.hst" << SystemText(ENOENT) << int(FileFailure::Missing);
     }
@@ -245,8 +245,12 @@ private slots:
             before[0x58] = 7;
         if (sizeBefore >= 0)
             QVERIFY(WriteFile(file, before));
-        const auto updated = UpdateHeaderFile(file, [&](HeaderBytes& bytes) { bytes[0x58] = std::uint8_t(digits); }, {});
-        QCOMPARE(updated.ok() ? int(updated.value()) : -1 - int(updated.error().kind), outcome);
+        HeaderBytes values{};
+        values[0x58] = std::uint8_t(digits);
+        HeaderMask mask{};
+        mask[0x58] = true;
+        const auto updated = UpdateHeaderFile(file, values, mask);
+        QCOMPARE(updated.ok() ? int(updated.value().kind) : -1 - int(updated.error().kind), outcome);
         QByteArray expected = before;
         if (updated.ok())
             expected[0x58] = digits;

@@ -111,6 +111,10 @@ public:
         m_disk.made.reset();
         return {};
     }
+    // As a file system that names a new file by a link: the private name
+    // goes only after it.
+    Error removePrivateName() override { return m_disk.fails("unlink") ? m_disk.failure : Error{}; }
+    QString privateName() const override { return QStringLiteral(".korvane-fake.tmp"); }
 
 private:
     Disk& m_disk;
@@ -220,10 +224,12 @@ private slots:
         QCOMPARE(plan.note, note);
     }
 
-    // Every call of a save fails in turn, and then, for a failed write or
-    // flush, every call of its undo in turn too: the save reports it, and the
-    // file holds either the new header, as after a save that succeeds, or
-    // exactly what it held before, unless the message says what is left.
+    // Every call of a save fails in turn, and then, for a failed write,
+    // flush or naming, every call of its undo in turn too: the save reports
+    // it, and the file holds either the new header, as after a save that
+    // succeeds, or exactly what it held before, unless the message says what
+    // is left. A call that fails once the header is durable (the close,
+    // removing a new file's private name) makes a save with a note of it.
     void everyCallFails_data()
     {
         QTest::addColumn<int>("sizeBefore");  // -1: no file yet
@@ -239,6 +245,7 @@ private slots:
         const QByteArray before = sizeBefore < 0 ? QByteArray() : RandomBytes(sizeBefore, 3);
         const QByteArray saved = NewHeader() + before.mid(kSize);
         const QString failure = ErrorText({Error::Other, 5});
+        const QString privateName = QStringLiteral(".korvane-fake.tmp");
         bool succeeded = false;
         for (int failAt = 0; !succeeded && failAt < 40; ++failAt) {
             for (int failAgainAt = -1; failAgainAt < 60; ++failAgainAt) {
@@ -252,33 +259,44 @@ private slots:
                 FakePlace place(disk);
                 const FileStatus written = WriteHeader(place, ToHeader(NewHeader()), {});
                 const QString calls = disk.log.join(' ');
+                const QString failedCall = disk.log.value(failAt);
                 if (written.ok()) {
-                    QVERIFY2(disk.calls <= failAt, qPrintable(calls));
                     QCOMPARE(disk.named, std::optional<QByteArray>(saved));
-                    succeeded = true;
+                    QVERIFY2(!disk.made, qPrintable("the private file is left after " + calls));
+                    const QString& note = written.value().note;
+                    if (disk.calls <= failAt) {
+                        QVERIFY2(note.isEmpty(), qPrintable(note));
+                        succeeded = true;
+                        break;
+                    }
+                    QVERIFY2(failedCall == "close" || failedCall == "unlink", qPrintable(calls));
+                    QCOMPARE(note, failedCall == "close" ? CloseFailedNote(failure) : StrayNameNote(privateName, failure));
                     break;
                 }
-                const QString failedCall = disk.log.value(failAt);
                 const bool secondFault = failAgainAt >= 0 && disk.calls > failAgainAt;
                 if (failAgainAt >= 0 && !secondFault)
                     break;  // the undo has no more calls to fail
                 const QString& told = written.error().description;
                 QVERIFY2(told.contains(failure), qPrintable(told + " after " + calls));
-                QVERIFY2(!disk.made, qPrintable("the private file is left after " + calls));
+                const bool discardFailed = secondFault && disk.log.value(failAgainAt) == "discard";
+                QVERIFY2(!disk.made || discardFailed, qPrintable("the private file is left after " + calls));
                 if (written.error().kind == FileFailure::WrittenThenFailed) {
-                    // Written and durable; only the close or the folder's sync failed.
+                    // Named, but the folder's sync failed.
                     QCOMPARE(disk.named, std::optional<QByteArray>(saved));
-                    QVERIFY2(disk.log.contains("syncFolder") || sizeBefore >= 0, qPrintable(calls));
+                    QVERIFY2(disk.log.contains("syncFolder"), qPrintable(calls));
                 } else if (secondFault && sizeBefore >= 0) {
                     QVERIFY2(told.contains(UndoFailedNote(failure)), qPrintable(told + " after " + calls));
                 } else if (sizeBefore < 0) {
                     QVERIFY2(!disk.named, qPrintable("a new file is left under the name after " + calls));
+                    if (discardFailed)
+                        QCOMPARE(told, SaveFailureText(failure, RemoveFailedNote(privateName, failure)));
                 } else {
                     QVERIFY2(disk.named == std::optional<QByteArray>(before),
                              qPrintable("the file changed after " + calls));
                 }
-                // Only a failed write or flush of the save has an undo to fail.
-                if (failAgainAt < 0 && !(sizeBefore >= 0 && (failedCall == "write" || failedCall == "sync")))
+                // Only a failed write, flush or naming has an undo to fail.
+                const bool undone = failedCall == "write" || failedCall == "sync" || (sizeBefore < 0 && failedCall == "name");
+                if (failAgainAt < 0 && !undone)
                     break;
             }
         }
@@ -378,15 +396,18 @@ private slots:
             disk.named = before;
         disk.readOnly = readOnly;
         FakePlace place(disk);
-        const auto updated = UpdateHeader(place, [&](HeaderBytes& bytes) {
-            if (changes)
-                bytes[7] = std::uint8_t(bytes[7] + 1);
-        }, {}, Writing(writing));
+        // Byte 7 changed, or given as it is.
+        HeaderBytes values{};
+        if (sizeBefore > 7)
+            values[7] = std::uint8_t(before[7] + (changes ? 1 : 0));
+        HeaderMask mask{};
+        mask[7] = true;
+        const auto updated = UpdateHeader(place, values, mask, Writing(writing));
         const bool written = outcome == int(Update::Written) && Writing(writing) == Writing::Write;
         QByteArray expected = before;
         if (written)
             expected[7] = char(expected[7] + 1);
-        QCOMPARE(updated.ok() ? int(updated.value()) : -1, outcome);
+        QCOMPARE(updated.ok() ? int(updated.value().kind) : -1, outcome);
         if (readOnly && !updated.ok())
             QCOMPARE(updated.error().description, ErrorText({Error::ReadOnly, 30}));
         QCOMPARE(disk.named.value_or(QByteArray()), expected);

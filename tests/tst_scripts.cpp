@@ -1,7 +1,9 @@
 #include "ScriptRun.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/TextForm.h"
 #include "fields/FillCollect.h"
+#include "fields/HeaderChange.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
@@ -12,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -410,10 +414,12 @@ private slots:
         }
         QVERIFY2(command.script, qPrintable(command.errors));
         QCOMPARE(command.script->settings.size(), std::size_t(1));
-        HistoryHeader header = sample::EurUsdHour();
-        ApplySettings(command.script->settings, header);
+        const HeaderChange change = ChangeOf(command.script->settings);
         const layout::Field& field = layout::kFields[kShownFields[command.script->settings[0].field].layoutIndex];
-        QCOMPARE(Encoded(header).mid(field.offset, field.width), stored);
+        const HeaderBytes after = Overlaid(EncodeHeader(sample::EurUsdHour()), change.values, change.mask);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.data()) + field.offset, field.width), stored);
+        for (int i = 0; i < int(change.mask.size()); ++i)
+            QCOMPARE(change.mask[std::size_t(i)], i >= field.offset && i < field.offset + field.width);
     }
 
     // The named fields into files that differ in everything else: each keeps
@@ -461,7 +467,13 @@ private slots:
         QCOMPARE(ReadFile(files[2]), before[2]);
 
         // Again: nothing to write, and the same file under another name told as such.
+#ifdef Q_OS_WIN
+        // Windows names are told cleaned, as the file dialog gives them; the
+        // letters' case still spells the name otherwise.
+        const QString again = dir.path() + QLatin1Char('/') + QFileInfo(files[0]).fileName().toUpper();
+#else
         const QString again = dir.path() + QStringLiteral("/./") + QFileInfo(files[0]).fileName();
+#endif
         const Ran repeated = RunProgram({"--set", "SPRED=20", files[0], again, files[3]});
         QCOMPARE(repeated.status, 0);
         QCOMPARE(repeated.output, QStringLiteral("%1: уже содержал эти значения\n%2: тот же файл, что и %1\n"
@@ -591,6 +603,57 @@ private slots:
                                         files);
         QCOMPARE(ran.errors, QString());
         QCOMPARE(ran.output, QStringLiteral("%1\n").arg(128 + SIGPIPE));
+    }
+#endif
+
+#ifdef Q_OS_LINUX
+    // --set where the system fails around the write: a close that fails
+    // once the header is durable leaves the file written, and says so; a
+    // kernel file on a read-only /proc is refused as a kernel file, before
+    // it is opened for writing. That row runs with a host name and mounts
+    // of its own, so the machine's host name file is never the one opened.
+    void setMeetsTheSystem_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");  // after the file's name
+        QTest::newRow("close fails after the write")
+            << "close" << 0 << SavedWithNoteText(CloseFailedNote(SystemText(EIO)));
+        QTest::newRow("a kernel file, /proc read-only") << "proc" << 1 << "не записан: " + PseudoFileText();
+    }
+    void setMeetsTheSystem()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
+        const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(440, 30);
+        QVERIFY(WriteFile(file, bytes));
+        QString script;
+        if (fault == QLatin1String("close")) {
+            if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+                QSKIP("strace cannot run or trace here");
+            // LeakSanitizer cannot work under a tracer.
+            script = QStringLiteral("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" exec strace -f -qq -o /dev/null"
+                                    " -P \"$1\" -e trace=close -e inject=close:error=EIO:when=1"
+                                    " \"$0\" --set Spred=5 \"$1\"");
+        } else {
+            const QString readOnlyProc = QStringLiteral("mount --bind /proc/sys /proc/sys"
+                                                        " && mount -o remount,bind,ro /proc/sys");
+            const QStringList own{"--mount", "--uts", "--propagation", "private", "sh", "-c"};
+            if (QProcess::execute(QStringLiteral("unshare"), own + QStringList{readOnlyProc}) != 0)
+                QSKIP("cannot have mounts and a host name of its own here (unshare needs root)");
+            script = QStringLiteral("exec unshare %1 '%2 && exec \"$0\" \"$@\"' \"$0\" --set Spred=5 \"$1\"")
+                         .arg(own.join(QLatin1Char(' ')), readOnlyProc);
+            file = QStringLiteral("/proc/sys/kernel/hostname");
+        }
+        const Ran set = RunThroughShell(script, {file});
+        QCOMPARE(set.errors, QString());
+        QCOMPARE(set.output, file + QStringLiteral(": ") + outcome + '\n');
+        QCOMPARE(set.status, status);
+        if (fault == QLatin1String("close"))
+            QCOMPARE(ReadFile(file), SampleWith("Spred", Int32Bytes(5)) + bytes.mid(384));
     }
 #endif
 
@@ -755,9 +818,16 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
             if (QFile::permissions(file) & QFileDevice::WriteOwner)
                 QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
-            // Root passes over permission bits: the program runs as nobody then.
-            if (::geteuid() == 0)
-                runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");
+            // Root passes over permission bits: the program runs as nobody
+            // then, with a journal of writes nobody may write.
+            if (::geteuid() == 0) {
+                const QString state = dir.filePath(QStringLiteral("state"));
+                QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state")));
+                QVERIFY(QFile::setPermissions(state, QFileDevice::Permissions(0x7777)));
+                runAs = QStringLiteral("XDG_STATE_HOME='%1' exec setpriv --reuid=65534 --regid=65534 --clear-groups"
+                                       " \"$0\" \"$@\"")
+                            .arg(state);
+            }
         } else {
             file = dir.filePath(QStringLiteral("link.hst"));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.hst")), file));
@@ -823,6 +893,106 @@ private slots:
     }
 #endif
 
+    // File arguments with wildcards, as cmd hands them over: on Windows each
+    // pattern reaches the files dir lists for it, in name order, and one that
+    // matches nothing is told while the others are written; on Linux, where
+    // the shell has expanded, the same words are names of their own.
+    void expandsPatterns_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        // What Windows reaches, in the order printed: a file beside the
+        // folder; "!" and a pattern told to match nothing; "=" and a file
+        // reached again, told as the same file; "?" and a file
+        // reached through its short 8.3 name, where the volume keeps one
+        // (GBPUSD60.hstx as GBPUSD~1.HST), as dir lists it.
+        QTest::addColumn<QStringList>("onWindows");
+
+        QTest::newRow("*.hst") << QStringList{"*.hst"}
+                               << QStringList{"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "?GBPUSD60.hstx", "ЕВРО60.hst"};
+        QTest::newRow("a prefix") << QStringList{"EURUSD*.hst"} << QStringList{"EURUSD1.hst", "EURUSD60.hst"};
+        QTest::newRow("one letter") << QStringList{"a?.fxt"} << QStringList{"a1.fxt", "ab.fxt"};
+        QTest::newRow("Cyrillic") << QStringList{"ЕВРО*.hst"} << QStringList{"ЕВРО60.hst"};
+        QTest::newRow("a folder with a space, quoted")
+            << QStringList{"sub dir\\*.hst"} << QStringList{"sub dir/EURUSD5.hst"};
+        QTest::newRow("another folder, with a slash")
+            << QStringList{"tester/GBPUSD?.fxt"} << QStringList{"tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt"};
+        QTest::newRow("beside plain names")
+            << QStringList{"GBPUSD60.hst", "EURUSD*.hst", "ab.fxt"}
+            << QStringList{"GBPUSD60.hst", "EURUSD1.hst", "EURUSD60.hst", "ab.fxt"};
+        QTest::newRow("matching nothing, the others go on")
+            << QStringList{"*.xyz", "EURUSD60.hst", "tester\\*.hst"}
+            << QStringList{"!*.xyz", "EURUSD60.hst", "!tester/*.hst"};
+        QTest::newRow("a file reached twice is written once")
+            << QStringList{"EURUSD60.hst", "EURUSD*.hst"}
+            << QStringList{"EURUSD60.hst", "EURUSD1.hst", "=EURUSD60.hst"};
+    }
+
+    void expandsPatterns()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, onWindows);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub dir")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tester")));
+        // A folder and a hidden file whose names match: dir lists neither.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.hst")));
+        QStringList files = {"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "GBPUSD60.hstx", "ЕВРО60.hst", "hidden.hst", "a1.fxt",
+                             "ab.fxt", "abc.fxt", "sub dir/EURUSD5.hst", "sub dir/notes.hst.txt",
+                             "tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt", "tester/GBPUSD15.fxt"};
+#ifndef Q_OS_WIN
+        // Here each word is a name; each has a file of its own.
+        files += arguments;
+#endif
+        QMap<QString, QByteArray> before;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            before[files[i]] = Encoded(sample::EurUsdHour()) + RandomBytes(44 * 3, quint32(i));
+            QVERIFY2(WriteFile(dir.filePath(files[i]), before[files[i]]), qPrintable(files[i]));
+        }
+#ifdef Q_OS_WIN
+        const std::wstring hidden = QDir::toNativeSeparators(dir.filePath(QStringLiteral("hidden.hst"))).toStdWString();
+        QVERIFY(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        const std::wstring longer = QDir::toNativeSeparators(dir.filePath(QStringLiteral("GBPUSD60.hstx"))).toStdWString();
+        wchar_t shortName[MAX_PATH] = {};
+        const bool throughShortName = GetShortPathNameW(longer.c_str(), shortName, MAX_PATH) > 0
+                                      && QString::fromWCharArray(shortName).endsWith(QStringLiteral(".HST"), Qt::CaseInsensitive);
+        QStringList reached;
+        for (const QString& entry : onWindows) {
+            if (!entry.startsWith(QLatin1Char('?')))
+                reached << entry;
+            else if (throughShortName)
+                reached << entry.mid(1);
+        }
+        // Told by the path the file dialog gives.
+        const auto told = [&](const QString& name) { return NameOnOneLine(dir.filePath(name)); };
+#else
+        const QStringList reached = arguments;
+        const auto told = [](const QString& name) { return NameOnOneLine(name); };
+#endif
+
+        const Ran set = RunProgram(QStringList{"--set", "Spred=9"} + arguments, dir.path());
+        QString lines;
+        bool unmatched = false;
+        for (const QString& entry : reached) {
+            if (entry.startsWith(QLatin1Char('!'))) {
+                unmatched = true;
+                lines += told(entry.mid(1)) + QStringLiteral(": не записан: ни один файл не подходит под этот шаблон\n");
+            } else if (entry.startsWith(QLatin1Char('='))) {
+                lines += told(entry.mid(1)) + QStringLiteral(": тот же файл, что и ") + told(entry.mid(1)) + QLatin1Char('\n');
+            } else {
+                lines += told(entry) + QStringLiteral(": записан\n");
+            }
+        }
+        QCOMPARE(set.output, lines);
+        QCOMPARE(set.status, unmatched ? 1 : 0);
+        const int spread = FieldNamed("Spred").offset;
+        for (const QString& file : files) {
+            QByteArray expected = before[file];
+            if (reached.contains(file))
+                expected.replace(spread, 4, Int32Bytes(9));
+            QVERIFY2(ReadFile(dir.filePath(file)) == expected, qPrintable(file));
+        }
+    }
+
 #ifdef Q_OS_WIN
     // `korvane` typed in cmd is korvane.com beside korvane.exe: cmd waits
     // for it, passes its exit status on and its Russian texts through.
@@ -858,6 +1028,43 @@ private slots:
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
         const Ran missing = cmd({QStringLiteral("--show"), dir.filePath(QStringLiteral("missing.hst"))});
         QCOMPARE(missing.status, 1);
+    }
+
+    // Into a file (cmd's `>`) the texts go as UTF-8 with no byte-order mark,
+    // the JSON too, with CR LF line ends: Notepad, PowerShell 7 and jq read
+    // them as they are.
+    void redirectedOutputIsUtf8_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("--show") << QStringList{"--show"};
+        QTest::newRow("--show --json") << QStringList{"--show", "--json"};
+    }
+
+    void redirectedOutputIsUtf8()
+    {
+        QFETCH(QStringList, options);
+        QTemporaryDir dir;
+        const QString file = QDir::toNativeSeparators(dir.filePath(QStringLiteral("ЕВРО60.hst")));
+        QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+        const QString out = QDir::toNativeSeparators(dir.filePath(QStringLiteral("out.txt")));
+        QProcess cmd;
+        cmd.setWorkingDirectory(QFileInfo(QStringLiteral(KORVANE_PROGRAM)).absolutePath());
+        cmd.setProgram(QStringLiteral("cmd.exe"));
+        cmd.setNativeArguments(QStringLiteral("/c korvane %1 \"%2\" > \"%3\"").arg(options.join(QLatin1Char(' ')), file, out));
+        cmd.start();
+        QVERIFY(cmd.waitForFinished(30000));
+        QCOMPARE(cmd.exitCode(), 0);
+        const QByteArray bytes = ReadFile(out);
+        QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), bytes.left(16).toHex().constData());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY(!utf8.hasError());
+        // The Cyrillic name as the text form's first line or JSON's "file" holds it.
+        const QString named = options.contains(QStringLiteral("--json"))
+                                  ? QStringLiteral("\"file\": \"%1\",\r\n").arg(QString(file).replace(QLatin1Char('\\'), QStringLiteral("\\\\")))
+                                  : file + QStringLiteral("\r\n");
+        QVERIFY2(text.contains(named), qPrintable(text));
+        QVERIFY(!QString(text).remove(QStringLiteral("\r\n")).contains(QLatin1Char('\n')));
     }
 #endif
 

@@ -2,7 +2,8 @@
 // saves what it looks like: at the first size, scrolled to the bottom, with
 // the save confirmation over it, under the longest save-failure message, and
 // through «Применить к файлам...» (its list of fields, confirmation,
-// progress and summary), and through «Сравнить с файлом...».
+// progress and summary), through «Сравнить с файлом...», and the confirmation
+// and summary of «Отменить последнюю запись...».
 // Run by scripts/screenshots.sh under Xvfb.
 
 #include "editor/CompareDialog.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -141,6 +143,9 @@ int main(int argc, char* argv[])
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
     QTemporaryDir dir;
+    // The journal of writes in the run's own folder, never the user's.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    qputenv("LOCALAPPDATA", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
     if (!WriteHeaderFile(file, sample::EurUsdHour())) {
         std::fprintf(stderr, "could not write the sample file\n");
@@ -257,5 +262,25 @@ int main(int argc, char* argv[])
     });
     window.CompareWithFile();
     ok = Save(window, out.filePath(QStringLiteral("compare-taken.png"))) && ok;
+
+    // «Отменить последнюю запись...» after the apply: the confirmation with
+    // the files listed, then the summary of what became of each.
+    OnBox(window, ok, [&](QMessageBox& box) {
+        ShowDetails(box);
+        ok = Save(box, out.filePath(QStringLiteral("undo-confirm.png"))) && ok;
+        box.button(QMessageBox::Yes)->click();
+    });
+    auto* undone = new QTimer(&window);
+    QObject::connect(undone, &QTimer::timeout, &window, [&, undone] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(QStringLiteral("Возвращено:")))
+            return;
+        undone->stop();
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("undo-summary.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    undone->start(50);
+    window.TakeBackLastWrite();
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 // Small helpers for tests that work on real files in a temporary folder.
 
+#include "header/FileSystem.h"
 #include "header/HeaderCodec.h"
 #include "tests/support/SystemWords.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <optional>
 
 namespace testfiles {
 
@@ -32,6 +35,38 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+#ifdef Q_OS_WIN
+// Under Wine, whose file index is the Linux inode and whose creation time
+// moves with every write, a file made again under the same inode cannot be
+// told from the one before.
+inline bool RunsUnderWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#else
+inline bool RunsUnderWine() { return false; }
+#endif
+
+// Removes the file and makes another under its name, as `rm f; printf ... > f`
+// does, until the new one has the removed one's number (at once, on ext4);
+// the files made meanwhile are moved into `aside` so that their numbers are
+// not offered again. Whether it got it.
+inline bool RemadeUnderItsNumber(const QString& path, const QByteArray& bytes, const QString& aside)
+{
+    const std::optional<korvane::FileIdentity> before = korvane::fs::IdentityOf(path);
+    if (!before || !QFile::remove(path))
+        return false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!WriteFile(path, bytes))
+            return false;
+        const std::optional<korvane::FileIdentity> now = korvane::fs::IdentityOf(path);
+        if (now && now->id.sameNumber(before->id))
+            return true;
+        QFile::rename(path, aside + QStringLiteral("/spare%1").arg(attempt));
+    }
+    return false;
 }
 
 // Hash of the whole file, for files too large to compare in memory twice.

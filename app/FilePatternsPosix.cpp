@@ -1,0 +1,15 @@
+#include "app/FilePatterns.h"
+
+namespace korvane {
+
+QStringList ExpandedFileNames(const QStringList& names)
+{
+    return names;
+}
+
+std::optional<QString> UnmatchedPattern(const QString&)
+{
+    return std::nullopt;
+}
+
+}  // namespace korvane

@@ -1,0 +1,41 @@
+#pragma once
+
+// The change an apply or `--set` makes to every file alike, converted once,
+// and what it does to one file. Only history files are written.
+
+#include "fields/FieldValues.h"
+#include "header/ApplyFiles.h"
+#include "header/FileResults.h"
+#include "header/HistoryHeader.h"
+#include "header/Journal.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace korvane {
+
+struct HeaderChange {
+    HeaderBytes values{};
+    HeaderMask mask{};  // the bytes of the fields the change carries
+    // --set's values as given: a file whose own field already shows one
+    // keeps that field's bytes, by the window's collecting rule.
+    std::vector<FieldSetting> asGiven;
+};
+
+// The settings as one change: each value's own bytes in its field.
+HeaderChange ChangeOf(const std::vector<FieldSetting>& settings);
+
+// Puts the change into bytes 0-383 of the existing file at `path`, with the
+// same locked read and durable write as a save; every other byte of the file
+// stays as it was. A file that already holds the change is not written, nor
+// one whose header the window could not show (NotHistoryHeader): checked on
+// the header read under the lock, right before the write. A folder, FIFO or
+// device is never opened for writing. Predicting, `header` is what the file
+// would hold. With `expected` known, a file that is no longer the one seen
+// is not written. The write is recorded in `log` before the file is
+// touched, when given.
+FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing = Writing::Write,
+                               const SeenFile& expected = {}, WriteLog* log = nullptr);
+
+}  // namespace korvane
