@@ -206,9 +206,9 @@ QString FileArgument(const QString& given)
 // the window's file argument: each is told by the same path the apply's file
 // dialog gives for it (the drive letter as typed). Elsewhere as given, as
 // the shell expanded them.
-QStringList ScriptFiles(const QStringList& given)
+QStringList ScriptFiles(const QStringList& given, bool recursive)
 {
-    QStringList files = ExpandedFileNames(given);
+    QStringList files = ExpandedFileNames(given, recursive);
 #ifdef Q_OS_WIN
     for (QString& file : files)
         file = FileArgument(file);
@@ -454,8 +454,8 @@ CommandLine ParseCommandLine(const QStringList& given)
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
-        script.files = ScriptFiles(files);
         script.recursive = parser.isSet(recursive);
+        script.files = ScriptFiles(files, script.recursive);
         if (parser.isSet(fields)) {
             const OpaqueFields opaque = parser.isSet(show) ? OpaqueFields::Allowed : OpaqueFields::Refused;
             const auto rows = ReadFieldList(parser.value(fields), opaque);
@@ -468,8 +468,8 @@ CommandLine ParseCommandLine(const QStringList& given)
             script.kind = ScriptCommand::Show;
             script.json = parser.isSet(json);
         } else if (parser.isSet(diff)) {
-            if (files.size() != 2)
-                return Misused(QStringLiteral("--diff сравнивает два файла, а указано %1").arg(files.size()));
+            if (script.files.size() != 2)
+                return Misused(QStringLiteral("--diff сравнивает два файла, а указано %1").arg(script.files.size()));
             script.kind = ScriptCommand::Diff;
             script.json = parser.isSet(json);
         } else {

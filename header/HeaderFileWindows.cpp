@@ -53,9 +53,10 @@ std::wstring Win32Name(const QString& path)
     return name.toStdWString();
 }
 
-quint64 Ticks(const FILETIME& time)
+// A 64-bit number Win32 gives in two halves (a file index, a FILETIME).
+quint64 Wide(DWORD high, DWORD low)
 {
-    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return (quint64(high) << 32) | low;
 }
 
 // Wine gives as the creation time one that every write of the file's bars
@@ -71,8 +72,9 @@ bool CreationTimeKept()
 // one made later under the same index.
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    return {info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-            CreationTimeKept() ? Ticks(info.ftCreationTime) : 0};
+    const FILETIME& created = info.ftCreationTime;
+    return {info.dwVolumeSerialNumber, Wide(info.nFileIndexHigh, info.nFileIndexLow),
+            CreationTimeKept() ? Wide(created.dwHighDateTime, created.dwLowDateTime) : 0};
 }
 
 // What the name leads to, asked with no access at all: enough for the facts,

@@ -110,19 +110,8 @@ bool Save(QWidget& window, const QString& path)
     return saved;
 }
 
-// Runs `shoot` on the message box that is up in 300 ms, once the command
-// that opens it has started; no box then is a failure.
-void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
-{
-    QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            shoot(*box);
-        else
-            ok = false;
-    });
-}
-
-// The same for a dialog of type `Dialog`.
+// Runs `shoot` on the dialog of type `Dialog` that is up in 300 ms, once
+// the command that opens it has started; no such dialog then is a failure.
 template <typename Dialog>
 void OnDialog(QWidget& window, bool& ok, std::function<void(Dialog&)> shoot)
 {
@@ -166,7 +155,7 @@ int main(int argc, char* argv[])
     ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
 
     // The confirmation of a save with one edit, its details opened.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ShowDetails(box);
         ok = Save(box, out.filePath(QStringLiteral("confirm.png"))) && ok;
         box.button(QMessageBox::No)->click();
@@ -176,7 +165,7 @@ int main(int argc, char* argv[])
 
     // The longest save-failure message: the flush failed, and the old header
     // was not put back because another program had written bytes 0-383.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ok = Save(box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
         box.button(QMessageBox::Ok)->click();
     });
@@ -207,7 +196,7 @@ int main(int argc, char* argv[])
         list->scrollToItem(list->topLevelItem(IndexOfControl("txtMComiss")), QAbstractItemView::PositionAtCenter);
         ok = Save(dialog, out.filePath(QStringLiteral("apply-fields.png"))) && ok;
         dialog.accept();
-        OnBox(window, ok, [&](QMessageBox& box) {
+        OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
             ShowDetails(box);
             ok = Save(box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
             box.button(QMessageBox::Yes)->click();
@@ -265,7 +254,7 @@ int main(int argc, char* argv[])
 
     // «Отменить последнюю запись...» after the apply: the confirmation with
     // the files listed, then the summary of what became of each.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ShowDetails(box);
         ok = Save(box, out.filePath(QStringLiteral("undo-confirm.png"))) && ok;
         box.button(QMessageBox::Yes)->click();
