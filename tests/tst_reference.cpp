@@ -473,6 +473,26 @@ private slots:
             QCOMPARE(after[i].mid(FieldNamed(QStringLiteral("Spred")).offset, 4), Int32Bytes(20));
         QCOMPARE(after.mid(3), before.mid(3));
 
+        // A reference's conditions into the whole folder in one command.
+        const Ran taken = RunProgram({QStringLiteral("--set-from"), m_reference, QStringLiteral("--fields"),
+                                      QStringLiteral("conditions"), QStringLiteral("-r"), top});
+        QCOMPARE(taken.status, 0);
+        QCOMPARE(taken.errors, skipped);
+        // Every number and list as the reference holds it (a text is
+        // padded as --set pads it), the symbol the file's own.
+        const QByteArray reference = Encoded(Reference());
+        for (const QString& file : historyFiles) {
+            const QByteArray now = ReadFile(file);
+            for (const int field : ConditionFields()) {
+                const layout::Field& f = LayoutOf(kShownFields[field]);
+                if (f.type != layout::FieldType::Text)
+                    QCOMPARE(now.mid(f.offset, f.width), reference.mid(f.offset, f.width));
+            }
+            QCOMPARE(now.mid(FieldNamed(QStringLiteral("Symbol")).offset, 12),
+                     history.mid(FieldNamed(QStringLiteral("Symbol")).offset, 12));
+        }
+        QCOMPARE(snapshot().mid(3), before.mid(3));
+
         const QString empty = dir.filePath(QStringLiteral("empty"));
         const Ran none = RunProgram({QStringLiteral("-r"), QStringLiteral("--set"), QStringLiteral("Spred=5"), empty});
         QCOMPARE(none.status, 1);
