@@ -126,8 +126,9 @@ struct Stat {
     FileId id;
 };
 
-// Nanoseconds since 1970, never 0 for a time that is known.
-quint64 Born(std::int64_t seconds, std::uint32_t nanoseconds)
+// Nanoseconds since 1970, never 0 for a time that is known. Unused where
+// neither statx nor stat tells a birth time (the portable calls on Linux).
+[[maybe_unused]] quint64 Born(std::int64_t seconds, std::uint32_t nanoseconds)
 {
     return (quint64(seconds) * 1000000000u + nanoseconds) | (quint64(1) << 63);
 }

@@ -580,30 +580,53 @@ private slots:
     void fileChangedDuringTheQuestion_data()
     {
         QTest::addColumn<bool>("remake");
+        QTest::addColumn<bool>("ntfs");  // the files on NTFS through ntfs-3g
         QTest::addColumn<QString>("reason");
-        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
-        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+        QTest::newRow("replaced by a rename") << false << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << false << RemovedAfterConfirmationText();
+#ifdef Q_OS_LINUX
+        QTest::newRow("replaced by a rename, on ntfs-3g") << false << true << ReplacedAfterConfirmationText();
+#endif
     }
     void fileChangedDuringTheQuestion()
     {
         QFETCH(bool, remake);
+        QFETCH(bool, ntfs);
         QFETCH(QString, reason);
         if (remake && RunsUnderWine())
             QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+        QTemporaryDir aside;
+        QString folder;
+#ifdef Q_OS_LINUX
+        if (ntfs) {
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + m_mountError));
+            QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ntfs")));
+            if (const QString error = faults::MountNtfs(aside.filePath(QStringLiteral("ntfs.img")), path("ntfs"));
+                !error.isEmpty())
+                QSKIP(qPrintable(error));
+            folder = QStringLiteral("ntfs/");
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (!folder.isEmpty())
+                faults::Unmount(path("ntfs"));
+        });
+#else
+        Q_UNUSED(ntfs);
+#endif
         openAndEdit();
         const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
-        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
-        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QString kept = file(folder + QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(folder + QStringLiteral("changed.hst"), h, 132, 2);
         const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
-        QTemporaryDir aside;
+        // Made beside it: a rename stays on its file system.
+        const QString moved = path(folder + QStringLiteral("theirs.tmp"));
         bool done = false;
         m_prompts.duringConfirmation = [&] {
-            if (remake) {
+            if (remake)
                 done = RemadeUnderItsNumber(changed, theirs, aside.path());
-            } else {
-                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
-                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
-            }
+            else
+                done = WriteFile(moved, theirs) && QFile::remove(changed) && QFile::rename(moved, changed);
         };
         apply({kept, changed});
         if (!done)
