@@ -45,8 +45,14 @@ const OptionText kSet{{QStringLiteral("set")},
                                      "каждого файла остаются прежними; --set повторяется"),
                       QStringLiteral("ИМЯ=ЗНАЧЕНИЕ")};
 const OptionText kDryRun{{QStringLiteral("dry-run")},
-                         QStringLiteral("вместе с --set: показать, что изменится,\n"
-                                        "ничего не записывая")};
+                         QStringLiteral("вместе с --set, --set-from или --undo: показать,\n"
+                                        "что изменится, ничего не записывая")};
+const OptionText kUndo{{QStringLiteral("undo")},
+                       QStringLiteral("вернуть прежние заголовки файлов, записанные последней\n"
+                                      "командой («Сохранить», «Применить к файлам», --set);\n"
+                                      "ещё раз — командой до неё")};
+const OptionText kHistory{{QStringLiteral("history")},
+                          QStringLiteral("перечислить записанные команды, новые первыми")};
 const OptionText kSetFrom{{QStringLiteral("set-from")},
                           QStringLiteral("записать в каждый файл значения из ИСТОЧНИКА: файла\n"
                                          "истории или его --show --json (поля — в --fields)\n"
@@ -69,7 +75,8 @@ const OptionText kRecursive{{QStringLiteral("r"), QStringLiteral("recursive")},
 const QString kFiles = QStringLiteral("ФАЙЛ...");
 // Every option the parser knows, in the help's order.
 const OptionText* const kOptions[] = {&kShow,      &kJson,       &kSet,       &kDryRun, &kSetFrom, &kFields,
-                                      &kRecursive, &kDiff, &kListFields, &kHelp,   &kVersion};
+                                      &kRecursive, &kDiff, &kListFields, &kUndo,   &kHistory, &kHelp,
+                                      &kVersion};
 
 QString Spelled(const QString& name)
 {
@@ -94,12 +101,14 @@ QString Usage()
                           "               korvane %9 [%9 ...] [%10] [%7] %8\n"
                           "               korvane %11 %12 [%6] [%9 ...] [%10] [%7] %8\n"
                           "               korvane %13 [%5] %3 %3\n"
-                          "               korvane %14\n")
+                          "               korvane %14\n"
+                          "               korvane %15 [%10] | %16\n")
         .arg(Spelled(kHelp).join(QStringLiteral(" | ")), Spelled(kVersion).join(QStringLiteral(" | ")),
              kFile.names.constFirst(), Spelled(kShow).constFirst(), Spelled(kJson).constFirst(), fields, recursive,
              kFiles, set)
         .arg(Spelled(kDryRun).constFirst(), Spelled(kSetFrom).constFirst(), kSetFrom.valueName,
-             Spelled(kDiff).constFirst(), Spelled(kListFields).constFirst());
+             Spelled(kDiff).constFirst(), Spelled(kListFields).constFirst(), Spelled(kUndo).constFirst(),
+             Spelled(kHistory).constFirst());
 }
 
 QString HelpLine(const QString& names, const QString& description)
@@ -143,6 +152,8 @@ QString HelpText()
            + HelpLine(Spelled(kRecursive).join(QStringLiteral(", ")), kRecursive.description)
            + HelpLine(Spelled(kDiff).constFirst() + QStringLiteral(" A B"), kDiff.description)
            + HelpLine(Spelled(kListFields).constFirst(), kListFields.description)
+           + HelpLine(Spelled(kUndo).constFirst(), kUndo.description)
+           + HelpLine(Spelled(kHistory).constFirst(), kHistory.description)
            + HelpLine(Spelled(kHelp).join(QStringLiteral(", ")), kHelp.description)
            + HelpLine(Spelled(kVersion).join(QStringLiteral(", ")), kVersion.description)
            + QStringLiteral("\nЗначения для --set пишутся так, как их печатает --show, в любой локали:\n"
@@ -193,9 +204,9 @@ QString FileArgument(const QString& given)
 // the window's file argument: each is told by the same path the apply's file
 // dialog gives for it (the drive letter as typed). Elsewhere as given, as
 // the shell expanded them.
-QStringList ScriptFiles(const QStringList& given)
+QStringList ScriptFiles(const QStringList& given, bool recursive)
 {
-    QStringList files = ExpandedFileNames(given);
+    QStringList files = ExpandedFileNames(given, recursive);
 #ifdef Q_OS_WIN
     for (QString& file : files)
         file = FileArgument(file);
@@ -372,6 +383,8 @@ CommandLine ParseCommandLine(const QStringList& given)
     const QCommandLineOption diff = option(kDiff);
     const QCommandLineOption listFields = option(kListFields);
     const QCommandLineOption recursive = option(kRecursive);
+    const QCommandLineOption undo = option(kUndo);
+    const QCommandLineOption history = option(kHistory);
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty())
@@ -395,12 +408,16 @@ CommandLine ParseCommandLine(const QStringList& given)
         commands << QStringLiteral("--diff");
     if (parser.isSet(listFields))
         commands << QStringLiteral("--list-fields");
+    if (parser.isSet(undo))
+        commands << QStringLiteral("--undo");
+    if (parser.isSet(history))
+        commands << QStringLiteral("--history");
     if (commands.size() > 1)
         return Misused(QStringLiteral("%1 и %2 вместе не указываются").arg(commands[0], commands[1]));
     if (parser.isSet(json) && !parser.isSet(show) && !parser.isSet(diff))
         return Misused(QStringLiteral("--json указывается только вместе с --show или --diff"));
-    if (parser.isSet(dryRun) && !setting)
-        return Misused(QStringLiteral("--dry-run указывается только вместе с --set или --set-from"));
+    if (parser.isSet(dryRun) && !setting && !parser.isSet(undo))
+        return Misused(QStringLiteral("--dry-run указывается только вместе с --set, --set-from или --undo"));
     if (parser.isSet(fields) && !parser.isSet(show) && !parser.isSet(setFrom))
         return Misused(QStringLiteral("--fields указывается только вместе с --show или --set-from"));
     if (parser.isSet(recursive) && !parser.isSet(show) && !setting)
@@ -414,6 +431,20 @@ CommandLine ParseCommandLine(const QStringList& given)
             return Misused(QStringLiteral("--list-fields указывается без файлов"));
         return Answered(0, FieldCatalogue(), {});
     }
+    if (parser.isSet(undo) || parser.isSet(history)) {
+        if (!split.qtOptions.isEmpty())
+            return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
+                               .arg(split.qtOptions.constFirst(), commands.constFirst()));
+        if (!files.isEmpty())
+            return Misused(QStringLiteral("%1 не принимает имён файлов: файлы берутся из журнала записей")
+                               .arg(commands.constFirst()));
+        ScriptCommand script;
+        script.kind = parser.isSet(undo) ? ScriptCommand::Undo : ScriptCommand::History;
+        script.dryRun = parser.isSet(dryRun);
+        CommandLine command = Answered(0, {}, {});
+        command.script = std::move(script);
+        return command;
+    }
     if (!commands.isEmpty()) {
         if (!split.qtOptions.isEmpty())
             return Misused(QStringLiteral("параметр «%1» — для окна, а с %2 окно не открывается")
@@ -421,8 +452,8 @@ CommandLine ParseCommandLine(const QStringList& given)
         if (files.isEmpty())
             return Misused(QStringLiteral("не указан ни один файл"));
         ScriptCommand script;
-        script.files = ScriptFiles(files);
         script.recursive = parser.isSet(recursive);
+        script.files = ScriptFiles(files, script.recursive);
         if (parser.isSet(fields)) {
             const OpaqueFields opaque = parser.isSet(show) ? OpaqueFields::Allowed : OpaqueFields::Refused;
             const auto rows = ReadFieldList(parser.value(fields), opaque);
@@ -435,8 +466,8 @@ CommandLine ParseCommandLine(const QStringList& given)
             script.kind = ScriptCommand::Show;
             script.json = parser.isSet(json);
         } else if (parser.isSet(diff)) {
-            if (files.size() != 2)
-                return Misused(QStringLiteral("--diff сравнивает два файла, а указано %1").arg(files.size()));
+            if (script.files.size() != 2)
+                return Misused(QStringLiteral("--diff сравнивает два файла, а указано %1").arg(script.files.size()));
             script.kind = ScriptCommand::Diff;
             script.json = parser.isSet(json);
         } else {
@@ -481,6 +512,8 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
     case ScriptCommand::Show: return RunShow(*command.script);
     case ScriptCommand::Set: return RunSet(*command.script);
     case ScriptCommand::Diff: return RunDiff(*command.script);
+    case ScriptCommand::Undo: return RunUndo(*command.script);
+    case ScriptCommand::History: return RunHistory();
     }
     return 2;
 }

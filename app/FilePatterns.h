@@ -16,8 +16,11 @@ namespace korvane {
 // part holds `*` or `?` becomes the regular files of its folder that match it
 // (the folder part as written, the system's own search, the one `dir` makes;
 // hidden and system files left out, as `dir` leaves them), in name order;
-// a pattern that matches none stays as it was. Elsewhere every name stays.
-QStringList ExpandedFileNames(const QStringList& names);
+// with `recursive` (-r) those of every folder below it too, as `dir /s`
+// lists them: each folder's own, then its subfolders' in name order, links
+// to folders not followed. A pattern that matches none stays as it was.
+// Elsewhere every name stays.
+QStringList ExpandedFileNames(const QStringList& names, bool recursive);
 
 // Why a name ExpandedFileNames left names no file: a pattern that matched
 // none. Nothing for any other name, and for every name on Linux, where `*`

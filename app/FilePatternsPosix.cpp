@@ -2,7 +2,7 @@
 
 namespace korvane {
 
-QStringList ExpandedFileNames(const QStringList& names)
+QStringList ExpandedFileNames(const QStringList& names, bool)
 {
     return names;
 }

@@ -25,22 +25,30 @@ bool IsPattern(const QString& name)
     return last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?'));
 }
 
-// The names in the folder that the system's search matches to the pattern:
-// its rules are dir's, short 8.3 names included where the volume keeps
-// them.
-QStringList Matches(const QString& pattern)
+// The entries of a folder that the system's search matches to the pattern
+// (a name without folder), in name order: its rules are dir's, short 8.3
+// names included where the volume keeps them. Folders or files, hidden and
+// system ones left out as dir leaves them out.
+QStringList Matches(const QString& folder, const QString& pattern, bool folders)
 {
-    constexpr DWORD kLeftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     QStringList found;
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    const QString search = folder + pattern;
+    const HANDLE handle = FindFirstFileW(reinterpret_cast<const wchar_t*>(search.utf16()), &entry);
+    if (handle == INVALID_HANDLE_VALUE)
         return found;
     do {
-        if (!(entry.dwFileAttributes & kLeftOut))
-            found << QString::fromWCharArray(entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+        const QString name = QString::fromWCharArray(entry.cFileName);
+        const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        // A link or junction to a folder is not followed, as -r's walk does not.
+        const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.dwFileAttributes & kLeftOut) || isFolder != folders || (folders && link)
+            || name == QStringLiteral(".") || name == QStringLiteral(".."))
+            continue;
+        found << name;
+    } while (FindNextFileW(handle, &entry));
+    FindClose(handle);
     // Name order whatever order the file system keeps (FAT: as created).
     std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -49,20 +57,33 @@ QStringList Matches(const QString& pattern)
     return found;
 }
 
+// The files matching the pattern in `folder` and, under -r, in each folder
+// below it, as dir /s lists them: a folder's own first, then each subfolder.
+void Collect(const QString& folder, const QString& pattern, bool recursive, QStringList& files)
+{
+    for (const QString& match : Matches(folder, pattern, false))
+        files << folder + match;
+    if (!recursive)
+        return;
+    for (const QString& sub : Matches(folder, QStringLiteral("*"), true))
+        Collect(folder + sub + QLatin1Char('\\'), pattern, recursive, files);
+}
+
 }  // namespace
 
-QStringList ExpandedFileNames(const QStringList& names)
+QStringList ExpandedFileNames(const QStringList& names, bool recursive)
 {
     QStringList expanded;
     for (const QString& name : names) {
-        const QStringList matches = IsPattern(name) ? Matches(name) : QStringList();
-        if (matches.isEmpty()) {
-            expanded << name;
-            continue;
+        QStringList matches;
+        if (IsPattern(name)) {
+            const qsizetype last = LastPartStart(name);
+            Collect(name.left(last), name.mid(last), recursive, matches);
         }
-        const QString folder = name.left(LastPartStart(name));
-        for (const QString& match : matches)
-            expanded << folder + match;
+        if (matches.isEmpty())
+            expanded << name;
+        else
+            expanded << matches;
     }
     return expanded;
 }

@@ -14,10 +14,10 @@
 namespace korvane {
 
 struct ScriptCommand {
-    enum Kind { Show, Set, Diff } kind = Show;
+    enum Kind { Show, Set, Diff, Undo, History } kind = Show;
     bool json = false;    // --show --json
     std::vector<int> rows;  // --show --fields: rows of layout::kFields; empty: every field
-    bool dryRun = false;  // --set --dry-run
+    bool dryRun = false;  // --set --dry-run, --undo --dry-run
     std::vector<FieldSetting> settings;  // --set; with --set-from, over the source's values
     std::optional<QString> source;       // --set-from
     bool fieldsGiven = false;            // --fields, its rows in `rows`
@@ -34,6 +34,14 @@ int RunShow(const ScriptCommand& command);
 // --dry-run: could be), 1 otherwise.
 int RunSet(const ScriptCommand& command);
 
+// Takes back the journal's newest command not yet taken back and prints one
+// line per file (with --dry-run: what would happen); returns 0 when every
+// file got its old header back or held it already, 1 otherwise.
+int RunUndo(const ScriptCommand& command);
+
+// Lists the journal's commands, newest first: time, what, how many files,
+// the fields changed; returns 0, or 1 when a journal file was damaged.
+int RunHistory();
 // Compares the headers of the two files given and prints each field whose
 // bytes differ; returns 0 when none does, 1 when some do, 2 when a file
 // cannot be read.

@@ -11,6 +11,7 @@
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 
 namespace korvane {
 
@@ -33,14 +34,15 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // One file's line: the write, or with --dry-run the same steps up to the
 // write (the file opened for writing under its lock), told as the write
 // would be.
-QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, bool& failed, bool& notHistory)
+QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, WriteLog* journal, bool& failed,
+                bool& notHistory)
 {
     notHistory = false;
     if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
         failed = true;
         return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
     }
-    const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write);
+    const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write, {}, journal);
     notHistory = done.kind == FileOutcome::NotWritten && done.failure.kind == FileFailure::Refused;
     failed = !Applied(done.kind);
     if (dryRun && done.kind == FileOutcome::Written)
@@ -73,6 +75,17 @@ int RunSet(const ScriptCommand& given)
     for (const WalkedFile& file : files)
         paths << file.path;
     SkippedFiles skipped(walk.value());
+    // Recorded before any file is touched; a journal that cannot be written
+    // stops the command there.
+    std::unique_ptr<WriteLog> journal;
+    if (!command.dryRun) {
+        auto begun = Journal::Begin(JournalCommand::Set);
+        if (!begun) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + begun.error().description + QLatin1Char('\n'));
+            return 1;
+        }
+        journal = std::move(begun.value());
+    }
     int status = 0;
     const HeaderChange change = ChangeOf(command.settings);
     const std::vector<qsizetype> first = FirstNamesOf(paths);
@@ -89,7 +102,7 @@ int RunSet(const ScriptCommand& given)
         } else {
             bool failed = false;
             bool notHistory = false;
-            text = SetFile(paths[i], change, command.dryRun, failed, notHistory);
+            text = SetFile(paths[i], change, command.dryRun, journal.get(), failed, notHistory);
             if (!failed || notHistory)
                 skipped.Found(files[std::size_t(i)], !notHistory);
             if (notHistory && found)
@@ -100,6 +113,12 @@ int RunSet(const ScriptCommand& given)
         Print(Stream::Output, NameOnOneLine(paths[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
     }
     Print(Stream::Errors, skipped.Report(walk.value()));
+    if (journal) {
+        if (const FileStatus finished = journal->Finish(); !finished) {
+            Print(Stream::Errors, QStringLiteral("korvane: ") + finished.error().description + QLatin1Char('\n'));
+            status = 1;
+        }
+    }
     return skipped.AnyFolderWithoutHistory() ? 1 : status;
 }
 

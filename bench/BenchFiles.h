@@ -11,4 +11,17 @@ enum class Kind { Header384, Sparse4GiB };
 
 const std::string& PathOf(Kind kind);
 
+// A set of files on tmpfs and one on the disk, each made on first use by
+// `Files(bool inMemory)`.
+template <typename Files>
+const Files& InMemoryOrOnDisk(bool inMemory)
+{
+    if (inMemory) {
+        static const Files tmpfs(true);
+        return tmpfs;
+    }
+    static const Files onDisk(false);
+    return onDisk;
+}
+
 }  // namespace benchfiles

@@ -4,6 +4,9 @@
 #include "fields/ShownFields.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
+#include "header/HeaderFile.h"
+#include "header/Journal.h"
+#include "header/TakeBack.h"
 #include "tests/support/SampleHeader.h"
 
 #include <benchmark/benchmark.h>
@@ -125,8 +128,55 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind)
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
+// The same with the journal, as every apply and --set records now: one
+// journal per round of 1,000 files.
+void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind)
+{
+    const FileSet& files = FilesOf(kind);
+    Change change;
+    for (auto _ : state) {
+        change.next();
+        auto journal = Journal::Begin(JournalCommand::Apply);
+        if (!journal)
+            return state.SkipWithError("no journal");
+        for (const QString& name : files.names)
+            if (ApplyToHistoryFile(name, {change.values, change.mask, {}}, Writing::Write, {}, journal.value().get()).kind != FileOutcome::Written)
+                return state.SkipWithError("ApplyToHistoryFile did not write");
+        if (!journal.value()->Finish())
+            return state.SkipWithError("the journal did not reach the disk");
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// Taking such a round back: read the journal, put every file's old bytes back.
+void BM_TakeBack(benchmark::State& state, Kind kind)
+{
+    const FileSet& files = FilesOf(kind);
+    Change change;
+    for (auto _ : state) {
+        state.PauseTiming();
+        change.next();
+        {
+            auto journal = Journal::Begin(JournalCommand::Apply);
+            for (const QString& name : files.names)
+                ApplyToHistoryFile(name, {change.values, change.mask, {}}, Writing::Write, {}, journal.value().get());
+            journal.value()->Finish();
+        }
+        state.ResumeTiming();
+        const std::optional<RecordedCommand> last = LastToTakeBack(ReadLastToTakeBack());
+        if (!last || last->entries.size() != std::size_t(kFiles))
+            return state.SkipWithError("the journal lacks the round");
+        for (const JournalEntry& entry : last->entries)
+            if (RestoreHeaderFile(entry, false).kind != TakenBack::Restored)
+                return state.SkipWithError("a file was not taken back");
+        MarkTakenBack(*last);
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
 // What the command does once confirmed: the chosen names without repeats,
-// then every file on a thread of its own while this one runs its event loop.
+// then every file on a thread of its own while this one runs its event loop,
+// recorded in the journal.
 // gui_gap_ms: the longest this thread went without running a 10 ms timer,
 // which is how long a progress dialog could go without repainting.
 void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
@@ -145,9 +195,14 @@ void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
         change.next();
         sinceTick.start();
         const std::vector<ChosenFile> distinct = DistinctChosenFiles(files.names);
-        for (const FileOutcome& outcome : ApplyOffThread(nullptr, distinct, change.values, change.mask, progress))
+        auto journal = Journal::Begin(JournalCommand::Apply);
+        if (!journal)
+            return state.SkipWithError("no journal");
+        for (const FileOutcome& outcome :
+             ApplyOffThread(nullptr, distinct, change.values, change.mask, journal.value().get(), progress))
             if (outcome.kind != FileOutcome::Written)
                 return state.SkipWithError("a file was not written");
+        journal.value()->Finish();
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.counters["gui_gap_ms"] = double(longestGap);
@@ -185,6 +240,8 @@ void BM_RawApplyLoop(benchmark::State& state, Kind kind)
     BENCHMARK_CAPTURE(fn, 1000x6KiB_tmpfs, Kind::InMemory)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 KORVANE_APPLY_BENCHMARK(BM_ApplyToFile);
+KORVANE_APPLY_BENCHMARK(BM_ApplyToFileJournaled);
+KORVANE_APPLY_BENCHMARK(BM_TakeBack);
 KORVANE_APPLY_BENCHMARK(BM_ApplyCommandRun);
 KORVANE_APPLY_BENCHMARK(BM_RawApplyLoop);
 

@@ -2,6 +2,7 @@
 #include "editor/QtPrompts.h"
 #include "fields/FillCollect.h"
 #include "header/HeaderCodec.h"
+#include "header/Journal.h"
 #include "tests/support/SampleHeader.h"
 
 #include <benchmark/benchmark.h>
@@ -232,7 +233,7 @@ void BM_ApplyCommandBoxes(benchmark::State& state, bool summary)
     for (auto _ : state) {
         values[std::size_t(IndexOfControl("txtMSpred"))] = QString::number(100 + round++ % 2);
         TimedPrompts prompts(&window, files.names);
-        ApplyToChosenFiles(&window, prompts, header, values, files.names.constFirst());
+        ApplyToChosenFiles(&window, prompts, &Journal::Begin, header, values, files.names.constFirst());
         const double seconds = summary ? prompts.toSummary : prompts.toConfirmation;
         if (seconds < 0)
             return state.SkipWithError("a box was never painted");

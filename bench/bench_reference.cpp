@@ -1,3 +1,4 @@
+#include "BenchFiles.h"
 #include "Spawn.h"
 #include "header/HeaderCodec.h"
 #include "tests/support/SampleHeader.h"
@@ -92,12 +93,7 @@ struct Tree {
 
 const Tree& TreeOf(bool inMemory)
 {
-    if (inMemory) {
-        static const Tree tmpfs(true);
-        return tmpfs;
-    }
-    static const Tree onDisk(false);
-    return onDisk;
+    return benchfiles::InMemoryOrOnDisk<Tree>(inMemory);
 }
 
 enum class Source { Preset, HistoryFile, Recursive };

@@ -1,3 +1,4 @@
+#include "BenchFiles.h"
 #include "Rounds.h"
 #include "Spawn.h"
 #include "header/HeaderCodec.h"
@@ -48,12 +49,7 @@ struct FileSet {
 
 const FileSet& FilesOf(bool inMemory)
 {
-    if (inMemory) {
-        static const FileSet tmpfs(true);
-        return tmpfs;
-    }
-    static const FileSet onDisk(false);
-    return onDisk;
+    return benchfiles::InMemoryOrOnDisk<FileSet>(inMemory);
 }
 
 void BM_SetCommand(benchmark::State& state, bool inMemory)

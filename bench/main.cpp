@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 // Window benchmarks need an application object; without a display they run
 // on the offscreen platform, as the tests do.
@@ -11,6 +13,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The journal of writes the apply and --set benchmarks record into: a
+    // folder of the run's own, never the user's.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -31,8 +37,14 @@ int main(int argc, char* argv[])
         {"WriteHeaderFile / open+pwrite+close without flush, 384 B file", "BM_WriteHeaderFile/384B", "BM_RawOpenPwriteClose/384B", 0},
         {"ApplyToFile on 1,000 files / open+lock+pread+pwrite+fdatasync+close, 6 KiB files", "BM_ApplyToFile/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.1},
         {"ApplyToFile on 1,000 files / the same raw loop, 1 GiB sparse files", "BM_ApplyToFile/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.1},
-        {"The command's run (distinct names, worker thread) / the raw loop, 6 KiB files", "BM_ApplyCommandRun/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.1},
-        {"The command's run (distinct names, worker thread) / the raw loop, 1 GiB sparse files", "BM_ApplyCommandRun/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.1},
+        {"ApplyToFile with the journal on 1,000 files / the raw loop, 6 KiB files", "BM_ApplyToFileJournaled/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.2},
+        {"ApplyToFile with the journal on 1,000 files / the raw loop, 1 GiB sparse files", "BM_ApplyToFileJournaled/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.2},
+        {"ApplyToFile with the journal / without it, 6 KiB files", "BM_ApplyToFileJournaled/1000x6KiB", "BM_ApplyToFile/1000x6KiB", 0},
+        {"Taking 1,000 files back from the journal / the raw loop, 6 KiB files", "BM_TakeBack/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.2},
+        {"Taking 1,000 files back from the journal / the raw loop, 1 GiB sparse files", "BM_TakeBack/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.2},
+        {"ApplyToFile with the journal / the raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyToFileJournaled/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
+        {"The command's run (distinct names, worker thread, journal) / the raw loop, 6 KiB files", "BM_ApplyCommandRun/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.2},
+        {"The command's run (distinct names, worker thread, journal) / the raw loop, 1 GiB sparse files", "BM_ApplyCommandRun/1000x1GiB", "BM_RawApplyLoop/1000x1GiB", 1.2},
         {"ApplyToFile on 1,000 files / the same raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyToFile/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
         {"The command's run / the raw loop, 6 KiB files on tmpfs (no flush cost)", "BM_ApplyCommandRun/1000x6KiB_tmpfs", "BM_RawApplyLoop/1000x6KiB_tmpfs", 0},
         {"korvane --set Spred=N on 1,000 files, the whole process / the raw loop, 6 KiB files", "BM_SetCommand/1000x6KiB", "BM_RawApplyLoop/1000x6KiB", 1.2},

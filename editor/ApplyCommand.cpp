@@ -6,6 +6,7 @@
 #include "fields/FillCollect.h"
 #include "header/ApplyFiles.h"
 #include "header/HeaderCodec.h"
+#include "header/Journal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,8 +100,8 @@ bool AllApplied(const std::vector<FileOutcome>& outcomes)
 
 }  // namespace
 
-ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
-                            const FieldValues& values, const QString& target)
+ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal& openJournal,
+                            const HistoryHeader& header, const FieldValues& values, const QString& target)
 {
     // The fields first: a value that does not convert, or no field
     // chosen, is told before the user chooses any file.
@@ -129,14 +130,26 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHead
     if (!prompts.Confirm(Question(int(checked->size()), count), QuestionDetails(*checked, collected, files)))
         return {};
 
+    // The journal first: one that cannot be written stops the apply before
+    // any file is touched.
+    auto journal = openJournal(JournalCommand::Apply);
+    if (!journal) {
+        prompts.Inform(QStringLiteral("При применении произошла ошибка: ") + journal.error().description, {});
+        return {};
+    }
     std::vector<FileOutcome> outcomes;
     {
         const std::unique_ptr<Progress> progress = prompts.ShowProgress(QStringLiteral("Применение изменений..."), count);
-        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), *progress);
+        outcomes = ApplyOffThread(window, files, EncodeHeader(collected), FieldMask(*checked), journal.value().get(),
+                                  *progress);
     }
+    QString details = SummaryDetails(files, outcomes);
+    const FileStatus finished = journal.value()->Finish();
+    if (!finished)
+        details += QStringLiteral("\n\n") + finished.error().description;
 
-    prompts.Report(AllApplied(outcomes) ? Prompts::Icon::Information : Prompts::Icon::Warning, Headline(outcomes),
-                   SummaryDetails(files, outcomes));
+    prompts.Report(AllApplied(outcomes) && finished ? Prompts::Icon::Information : Prompts::Icon::Warning,
+                   Headline(outcomes), details);
 
     ApplyEnd end;
     for (std::size_t i = 0; i < files.size(); ++i)

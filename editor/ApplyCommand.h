@@ -3,6 +3,7 @@
 #include "editor/Prompts.h"
 #include "fields/FieldValues.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 
 #include <QString>
 
@@ -21,8 +22,9 @@ struct ApplyEnd {
 // «Применить к файлам...»: the shown fields the user checks, those edited
 // since `header` (the last load or save) offered checked, go into files the
 // user chooses, each keeping the rest of its own header. `values` are the
-// window's controls, `target` its TargetFile.
-ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const HistoryHeader& header,
-                            const FieldValues& values, const QString& target);
+// window's controls, `target` its TargetFile; the writes are recorded in the
+// journal `openJournal` opens.
+ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal& openJournal,
+                            const HistoryHeader& header, const FieldValues& values, const QString& target);
 
 }  // namespace korvane

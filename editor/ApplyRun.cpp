@@ -50,19 +50,19 @@ private:
 
 }  // namespace
 
-std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
-                                        const HeaderBytes& values, const HeaderMask& mask, Progress& progress)
+int RunOffThread(QWidget* window, int count, Progress& progress, const std::function<void(int)>& step)
 {
-    std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
+    int done = 0;
     const InputBlocker blocker(window);
     // A thread of its own each time: it starts with the rights the calling
     // thread has then.
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             if (progress.Cancelled())
                 break;
-            outcomes[i] = ApplyToHistoryFile(files[i].name, {values, mask, {}}, Writing::Write, files[i].seen);
-            progress.Done(int(i + 1));
+            step(i);
+            done = i + 1;
+            progress.Done(done);
         }
     }));
     QEventLoop loop;
@@ -70,6 +70,18 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
     worker->start();
     loop.exec();
     worker->wait();
+    return done;
+}
+
+std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<ChosenFile>& files,
+                                        const HeaderBytes& values, const HeaderMask& mask, WriteLog* log,
+                                        Progress& progress)
+{
+    std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
+    RunOffThread(window, int(files.size()), progress, [&](int i) {
+        const ChosenFile& file = files[std::size_t(i)];
+        outcomes[std::size_t(i)] = ApplyToHistoryFile(file.name, {values, mask, {}}, Writing::Write, file.seen, log);
+    });
     return outcomes;
 }
 

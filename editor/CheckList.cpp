@@ -1,5 +1,8 @@
 #include "editor/CheckList.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -79,6 +82,24 @@ QPushButton* MakeListButton(QWidget* parent, const char* name, const QString& te
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
+}
+
+QHBoxLayout* ListButtonRow(QDialog* dialog, const std::vector<QPushButton*>& listButtons, const QString& ok,
+                           const QString& cancel)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setText(ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(cancel);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : listButtons)
+        row->addWidget(button);
+    row->addStretch();
+    row->addWidget(buttons);
+    return row;
 }
 
 }  // namespace korvane

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,5 +33,10 @@ void FitCheckList(QTreeWidget* list, int rows);
 
 // A button beside the list that acts on its boxes; Return never presses it.
 QPushButton* MakeListButton(QWidget* parent, const char* name, const QString& text);
+
+// The row under the list: the list's own buttons, then OK and Cancel with
+// these texts (OK the default), which accept and reject `dialog`.
+QHBoxLayout* ListButtonRow(QDialog* dialog, const std::vector<QPushButton*>& listButtons, const QString& ok,
+                           const QString& cancel);
 
 }  // namespace korvane

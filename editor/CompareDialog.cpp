@@ -2,7 +2,6 @@
 
 #include "editor/CheckList.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,22 +59,11 @@ CompareDialog::CompareDialog(const QString& file, const std::vector<ComparedRow>
 
     QPushButton* checkAll = MakeListButton(this, "btnCheckAll", QStringLiteral("&Отметить все"));
     QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Взять отмеченные"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Закрыть"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addWidget(checkAll);
-    row->addWidget(uncheckAll);
-    row->addStretch();
-    row->addWidget(buttons);
-    layout->addLayout(row);
+    layout->addLayout(
+        ListButtonRow(this, {checkAll, uncheckAll}, QStringLiteral("Взять отмеченные"), QStringLiteral("Закрыть")));
 
     connect(checkAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, true); });
     connect(uncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, false); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     m_list->setFocus();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)

@@ -2,7 +2,6 @@
 
 #include "editor/CheckList.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,28 +40,15 @@ FieldChoiceDialog::FieldChoiceDialog(const std::vector<FieldChoice>& fields, QWi
     checkConditions->setToolTip(QStringLiteral("Условия торговли, которые задаёт брокер: спрэд, стопы, свопы,"
                                                " комиссия, маржа, плечо, лоты"));
     QPushButton* uncheckAll = MakeListButton(this, "btnUncheckAll", QStringLiteral("&Снять все"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-
-    auto* row = new QHBoxLayout;
-    row->addWidget(checkEdited);
-    row->addWidget(checkConditions);
-    row->addWidget(uncheckAll);
-    row->addStretch();
-    row->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_list, 1);
-    layout->addLayout(row);
+    layout->addLayout(ListButtonRow(this, {checkEdited, checkConditions, uncheckAll}, QStringLiteral("ОК"),
+                                    QStringLiteral("Отмена")));
 
     connect(checkEdited, &QPushButton::clicked, this, [this] { CheckWhere(&FieldChoice::edited); });
     connect(checkConditions, &QPushButton::clicked, this, [this] { CheckWhere(&FieldChoice::condition); });
     connect(uncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(m_list, false); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // Space at once toggles the first row; Return is OK.
     m_list->setFocus();

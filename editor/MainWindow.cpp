@@ -1,6 +1,7 @@
 #include "editor/MainWindow.h"
 
 #include "editor/ApplyCommand.h"
+#include "editor/UndoCommand.h"
 #include "editor/CompareCommand.h"
 #include "editor/QtPrompts.h"
 #include "editor/WheelRouter.h"
@@ -8,6 +9,7 @@
 #include "fields/SavePreview.h"
 #include "header/FileNames.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 #include "header/SaveRules.h"
 
 #include <QAction>
@@ -171,6 +173,8 @@ void MainWindow::BuildMenus()
     m_save = add("mnuFSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     m_saveAs = add("mnuFSaveAs", QStringLiteral("Сохранить как"), {});
     m_apply = add("mnuFApply", QStringLiteral("Применить к файлам..."), {});
+    m_takeBack = add("mnuFUndo", QStringLiteral("Отменить последнюю запись..."), {});
+    m_takeBack->setEnabled(false);  // until the menu opens and finds a command to take back
     m_compare = add("mnuFCompare", QStringLiteral("Сравнить с файлом..."), {});
     for (QAction* needsFile : {m_save, m_saveAs, m_apply, m_compare})
         needsFile->setEnabled(false);
@@ -184,6 +188,10 @@ void MainWindow::BuildMenus()
     connect(m_save, &QAction::triggered, this, &MainWindow::SaveHeader);
     connect(m_saveAs, &QAction::triggered, this, &MainWindow::SaveAs);
     connect(m_apply, &QAction::triggered, this, &MainWindow::ApplyToFiles);
+    connect(m_takeBack, &QAction::triggered, this, &MainWindow::TakeBackLastWrite);
+    // Asked as the menu opens: another Korvane (a --set) may have written
+    // since, and the journal's names are all it takes.
+    connect(file, &QMenu::aboutToShow, this, [this] { m_takeBack->setEnabled(HasCommandToTakeBack()); });
     connect(m_compare, &QAction::triggered, this, &MainWindow::CompareWithFile);
     connect(exit, &QAction::triggered, this, &MainWindow::close);
     connect(about, &QAction::triggered, this, &MainWindow::About);
@@ -372,12 +380,21 @@ void MainWindow::SaveHeader()
             PointAt(m_controls[field]);
         return;
     }
-    const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen);
+    // Recorded before the file is touched, so that the save can be taken back.
+    auto journal = m_openJournal(JournalCommand::Save);
+    if (!journal) {
+        m_prompts->Inform(failed + journal.error().description, {});
+        return;
+    }
+    const FileStatus written = WriteHeaderFile(m_targetFile, toWrite, seen, journal.value().get());
+    const FileStatus finished = journal.value()->Finish();
     if (!written) {
         m_prompts->Inform(failed + written.error().description, {});
         return;
     }
     m_header = toWrite;
+    if (!finished)
+        m_prompts->Inform(failed + finished.error().description, {});
     // Saved, though something after that failed: said as a save, not as an error.
     if (const QString& note = written.value().note; !note.isEmpty())
         m_prompts->Report(Prompts::Icon::Warning, QStringLiteral("Заголовок ") + SavedWithNoteText(note) + '.', {});
@@ -394,11 +411,18 @@ void MainWindow::SaveAs()
 
 void MainWindow::ApplyToFiles()
 {
-    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_header, ControlValues(), m_targetFile);
+    const ApplyEnd end = ApplyToChosenFiles(this, *m_prompts, m_openJournal, m_header, ControlValues(), m_targetFile);
     if (end.failedField >= 0 && end.failedField < kShownFieldCount)
         PointAt(m_controls[end.failedField]);
     if (end.header)
         m_header = *end.header;
+}
+
+void MainWindow::TakeBackLastWrite()
+{
+    if (korvane::TakeBackLastWrite(this, *m_prompts, m_targetFile))
+        LoadHeader(m_targetFile);
+    m_takeBack->setEnabled(HasCommandToTakeBack());
 }
 
 void MainWindow::CompareWithFile()

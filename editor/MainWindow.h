@@ -4,6 +4,7 @@
 #include "editor/Prompts.h"
 #include "fields/FieldValues.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 #include "header/Result.h"
 
 #include <QMainWindow>
@@ -31,6 +32,10 @@ public:
 
     const HistoryHeader& Header() const { return m_header; }
     const QString& TargetFile() const { return m_targetFile; }
+
+    // Where the window's writes are recorded before they touch a file: the
+    // user's journal unless a caller supplies another.
+    void SetJournal(OpenJournal openJournal) { m_openJournal = std::move(openJournal); }
 
     // The controls' values, in the order of kShownFields.
     FieldValues ControlValues() const;
@@ -61,6 +66,9 @@ public:
     void SaveAs();
     // «Применить к файлам...»: the edited fields into other files (ApplyCommand.h).
     void ApplyToFiles();
+    // «Отменить последнюю запись...»: the journal's newest command taken back
+    // (UndoCommand.h); the window's own file among its files shows anew.
+    void TakeBackLastWrite();
     // «Сравнить с файлом...»: another file's differing values, some taken
     // into the fields (CompareCommand.h).
     void CompareWithFile();
@@ -92,6 +100,8 @@ private:
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;
     QAction* m_apply = nullptr;
+    QAction* m_takeBack = nullptr;
+    OpenJournal m_openJournal = &Journal::Begin;
     QAction* m_compare = nullptr;
 };
 

@@ -25,9 +25,9 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings)
 }
 
 FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing,
-                               const SeenFile& expected)
+                               const SeenFile& expected, WriteLog* log)
 {
-    auto begun = BeginHeaderUpdate(path, expected);
+    auto begun = BeginHeaderUpdate(path, expected, log);
     if (!begun)
         return {FileOutcome::NotWritten, begun.error()};
     HeaderUpdate& update = *begun.value();

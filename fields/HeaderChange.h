@@ -7,6 +7,7 @@
 #include "header/ApplyFiles.h"
 #include "header/FileResults.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 
 #include <QString>
 
@@ -32,8 +33,9 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings);
 // the header read under the lock, right before the write. A folder, FIFO or
 // device is never opened for writing. Predicting, `header` is what the file
 // would hold. With `expected` known, a file that is no longer the one seen
-// is not written.
+// is not written. The write is recorded in `log` before the file is
+// touched, when given.
 FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing = Writing::Write,
-                               const SeenFile& expected = {});
+                               const SeenFile& expected = {}, WriteLog* log = nullptr);
 
 }  // namespace korvane

@@ -54,6 +54,12 @@ struct Updated {
     QString note;  // as Saved's, when Written
 };
 
+// What taking a journal entry back did to its file.
+struct TakenBack {
+    enum Kind { Restored, AlreadyOld, ChangedSince, NotRestored } kind = NotRestored;
+    QString reason;  // why NotRestored
+};
+
 // Whether an update writes, or only finds out what writing would do: the
 // file opened for writing and locked as for the write, nothing written
 // (--dry-run); Update::Written then says it would be.

@@ -6,6 +6,7 @@
 // algorithm through a fake that fails each call in turn.
 
 #include "header/FileResults.h"
+#include "header/Journal.h"
 #include "header/HistoryHeader.h"
 
 #include <QByteArray>
@@ -93,12 +94,39 @@ public:
 // The place of `path` on this platform, or why the name cannot be used.
 Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path);
 
+// Where a write into an existing file records itself before touching it:
+// the journal, and the name its entry is for. No journal: nothing recorded.
+struct Recorder {
+    WriteLog* log = nullptr;
+    QString path;
+};
+
 // The algorithm itself, on any place.
 Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen);
-FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected);
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected = {});
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected,
+                       const Recorder& recorder = {});
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected = {},
+                                                               const Recorder& recorder = {});
 Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& values, const HeaderMask& mask,
                                           Writing writing = Writing::Write, const SeenFile& expected = {});
+// A journal entry's old bytes put back, or what would happen (ForeseeRestore
+// writes nothing).
+TakenBack RestoreHeader(Place& place, const JournalEntry& entry);
+TakenBack ForeseeRestore(Place& place, const JournalEntry& entry);
+
+// A file of the journal of writes: made new, private to its owner, and
+// written at its end only, each append handed to the system at once (never
+// held in a buffer of ours).
+class JournalFile {
+public:
+    virtual ~JournalFile() = default;
+    virtual Error append(const QByteArray& bytes) = 0;
+    virtual Error sync() = 0;  // what was appended, on the storage device
+    virtual Error truncate(qint64 size) = 0;
+};
+
+// Creates `path`, which must not exist yet.
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file);
 
 // What the system knows the file at `path` by, whatever name leads to it,
 // and whether it is a regular file. Learnt from its metadata only: nothing

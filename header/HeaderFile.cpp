@@ -7,6 +7,8 @@
 #include "header/HeaderCodec.h"
 #include "header/SaveRules.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 
@@ -83,13 +85,15 @@ Error OpenWaiting(Place& place, bool write, std::unique_ptr<File>& file)
     return Patiently(place, [&] { return place.open(write, file); });
 }
 
-// Writes the bytes at offset 0 and makes them durable; `attempt.written`
-// keeps what reached the file.
-Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt)
+// Writes the bytes at offset 0, cuts the file to `shortenTo` when that is
+// set, and makes them durable; `attempt.written` keeps what reached the file.
+Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
 {
     qsizetype done = 0;
     Error error = file.write(bytes, done);
     attempt.written = bytes.left(done);
+    if (!error && shortenTo >= 0)
+        error = file.truncate(shortenTo);
     if (!error)
         error = file.sync();
     return error;
@@ -163,6 +167,7 @@ Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const Se
 
     // What stands in bytes 0-383 now, to put back if the write cannot finish.
     SaveAttempt attempt;
+    attempt.id = facts.id;
     attempt.sizeBefore = facts.size;
     if (const Error error = file.read(attempt.headBefore))
         return R::Failure({FileFailure::SystemError, ErrorText(error)});
@@ -170,11 +175,19 @@ Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const Se
 }
 
 // Writes `bytes` at offset 0 of the locked file, durably and with every undo
-// rule, and closes it.
-Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes)
+// rule, and closes it; first, when there is a journal, records the write in
+// it. `shortenTo`, when set, cuts the file back to that size (a journal's
+// undo of a header that grew a shorter file).
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes,
+                                    const Recorder& recorder = {}, qint64 shortenTo = -1)
 {
     using R = Result<Updated, FileFailure>;
-    if (const Error error = WriteDurably(file, bytes, attempt))
+    if (recorder.log && bytes != attempt.headBefore) {
+        const JournalEntry entry{recorder.path, attempt.id, attempt.sizeBefore, attempt.headBefore, bytes};
+        if (const std::optional<QString> failed = recorder.log->Record(entry))
+            return R::Failure({FileFailure::SystemError, *failed});
+    }
+    if (const Error error = WriteDurably(file, bytes, attempt, shortenTo))
         return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
     // The header is durable already: a failing close changes nothing of it.
     const Error closed = file.close();
@@ -186,8 +199,9 @@ Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByt
 // written only if nothing is to change: it already holds the change.
 class FileUpdate : public HeaderUpdate {
 public:
-    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable)
-        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable)
+    FileUpdate(std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable, Recorder recorder)
+        : m_file(std::move(file)), m_attempt(std::move(attempt)), m_notWritable(notWritable),
+          m_recorder(std::move(recorder))
     {
         std::copy(m_attempt.headBefore.begin(), m_attempt.headBefore.end(), m_found.begin());
     }
@@ -204,13 +218,14 @@ public:
             return R::Failure(FailureOf(m_notWritable));
         if (writing == Writing::Predict)
             return R::Success({Update::Written, {}});
-        return Finish(*m_file, m_attempt, Bytes(after));
+        return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
     }
 
 private:
     std::unique_ptr<File> m_file;
     SaveAttempt m_attempt;
     Error m_notWritable;
+    Recorder m_recorder;
     HeaderBytes m_found{};
 };
 
@@ -296,7 +311,7 @@ Result<HistoryHeader, FileFailure> ReadHeader(Place& place, SeenFile* seen)
     return R::Success(DecodeHeader(bytes));
 }
 
-FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected)
+FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& expected, const Recorder& recorder)
 {
     Error taken{Error::Exists};
     // A name that is taken between the tries is then written as an existing
@@ -310,7 +325,7 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
             auto found = LockForWrite(place, *file, expected);
             if (!found)
                 return FileStatus::Failure(found.error());
-            const auto written = Finish(*file, found.value(), Bytes(bytes));
+            const auto written = Finish(*file, found.value(), Bytes(bytes), recorder);
             return written.ok() ? FileStatus::Success({written.value().note}) : FileStatus::Failure(written.error());
         }
         if (opened.kind != Error::Missing)
@@ -332,13 +347,14 @@ FileStatus WriteHeader(Place& place, const HeaderBytes& bytes, const SeenFile& e
     return FileStatus::Failure(FailureOf(taken));
 }
 
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, const SeenFile& expected,
+                                                               const Recorder& recorder)
 {
     using R = Result<std::unique_ptr<HeaderUpdate>, FileFailure>;
-    const auto begun = [](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
+    const auto begun = [&](std::unique_ptr<File> file, SaveAttempt attempt, Error notWritable) {
         if (attempt.headBefore.size() < kSize)
             return R::Failure({FileFailure::TooShort, TooShortText()});
-        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable));
+        return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable, recorder));
     };
     std::unique_ptr<File> file;
     const Error opened = OpenWaiting(place, true, file);
@@ -372,6 +388,62 @@ Result<Updated, FileFailure> UpdateHeader(Place& place, const HeaderBytes& value
     return begun.value()->write(values, mask, writing);
 }
 
+namespace {
+
+// Whether the file found is what the entry's command wrote (or had before
+// it): the header's bytes, and for a file the write grew to a header's
+// length, its size too.
+TakenBack::Kind Standing(const JournalEntry& entry, const QByteArray& found, qint64 size)
+{
+    const bool grown = entry.sizeBefore < kSize;
+    if (found == entry.before && (!grown || size == entry.sizeBefore))
+        return TakenBack::AlreadyOld;
+    if (found != entry.after || (grown && size != kSize))
+        return TakenBack::ChangedSince;
+    return TakenBack::Restored;
+}
+
+}  // namespace
+
+// Only the very file, holding exactly what the command wrote, gets its old
+// bytes back: anything else is another program's work since.
+TakenBack RestoreHeader(Place& place, const JournalEntry& entry)
+{
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, true, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    auto found = LockForWrite(place, *file, {SeenFile::Present, entry.id});
+    if (!found) {
+        const FileFailure& failure = found.error();
+        return {TakenBack::NotRestored,
+                failure.kind == FileFailure::NotAsConfirmed ? OtherFileNowText() : failure.description};
+    }
+    SaveAttempt& attempt = found.value();
+    const TakenBack::Kind kind = Standing(entry, attempt.headBefore, attempt.sizeBefore);
+    if (kind != TakenBack::Restored)
+        return {kind, {}};
+    const qint64 shortenTo = entry.sizeBefore < kSize ? entry.sizeBefore : -1;
+    if (const auto restored = Finish(*file, attempt, entry.before, {}, shortenTo); !restored)
+        return {TakenBack::NotRestored, restored.error().description};
+    return {TakenBack::Restored, {}};
+}
+
+TakenBack ForeseeRestore(Place& place, const JournalEntry& entry)
+{
+    std::unique_ptr<File> file;
+    if (const Error error = OpenWaiting(place, false, file))
+        return {TakenBack::NotRestored, FailureOf(error).description};
+    const Locked locked = LockRegularFile(place, *file, false);
+    if (locked.refused)
+        return {TakenBack::NotRestored, locked.refused->description};
+    if (locked.facts->id != entry.id)
+        return {TakenBack::NotRestored, OtherFileNowText()};
+    QByteArray found;
+    if (const Error error = file->read(found))
+        return {TakenBack::NotRestored, ErrorText(error)};
+    return {Standing(entry, found, locked.facts->size), {}};
+}
+
 }  // namespace fs
 
 Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile* seen)
@@ -385,20 +457,38 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
     return fs::ReadHeader(*place.value(), seen);
 }
 
-FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected)
+namespace {
+
+fs::Recorder RecorderFor(const QString& path, WriteLog* log)
+{
+    return {log, log ? QFileInfo(path).absoluteFilePath() : QString()};
+}
+
+}  // namespace
+
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected, WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return FileStatus::Failure(place.error());
-    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected);
+    return fs::WriteHeader(*place.value(), EncodeHeader(header), expected, RecorderFor(path, log));
 }
 
-Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected)
+Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path, const SeenFile& expected,
+                                                                     WriteLog* log)
 {
     auto place = fs::PlaceOf(path);
     if (!place)
         return Result<std::unique_ptr<HeaderUpdate>, FileFailure>::Failure(place.error());
-    return fs::BeginUpdate(*place.value(), expected);
+    return fs::BeginUpdate(*place.value(), expected, RecorderFor(path, log));
+}
+
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun)
+{
+    auto place = fs::PlaceOf(entry.path);
+    if (!place)
+        return {TakenBack::NotRestored, place.error().description};
+    return dryRun ? fs::ForeseeRestore(*place.value(), entry) : fs::RestoreHeader(*place.value(), entry);
 }
 
 Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,

@@ -2,6 +2,7 @@
 
 #include "header/FileResults.h"
 #include "header/HistoryHeader.h"
+#include "header/Journal.h"
 
 #include <QString>
 
@@ -27,7 +28,9 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 // folder entry could not be made durable is WrittenThenFailed, saying so.
 // With `expected` known, the save fails and creates nothing when the name
 // now means another file than the one seen, or none.
-FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {});
+// A write into an existing file is recorded in `log` first, when given.
+FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, const SeenFile& expected = {},
+                           WriteLog* log = nullptr);
 
 // Begins an update of bytes 0-383 of an existing regular file, never
 // creating one: the file opened for writing, or, where it cannot be, for
@@ -35,13 +38,22 @@ FileStatus WriteHeaderFile(const QString& path, const HistoryHeader& header, con
 // read. A file shorter than a header fails here; a folder, FIFO, device or
 // kernel file is refused before it is opened for writing. With `expected`
 // known, a file that is no longer the one seen is refused, as a save's.
+// The update's write is recorded in `log` before the file is touched, when
+// given.
 Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginHeaderUpdate(const QString& path,
-                                                                     const SeenFile& expected = {});
+                                                                     const SeenFile& expected = {},
+                                                                     WriteLog* log = nullptr);
 
 // An update with nothing to decide in between: the masked bytes of `values`
 // into the file, only where it does not hold them already. Other bytes of
 // the header stay exactly as they were, never decoded and encoded again.
 Result<Updated, FileFailure> UpdateHeaderFile(const QString& path, const HeaderBytes& values, const HeaderMask& mask,
                                               Writing writing = Writing::Write, const SeenFile& expected = {});
+
+// Puts a journal entry's old bytes back into its file, with the same locked
+// durable write, only where the file is the one written and still holds
+// exactly what was written; `dryRun` says what would happen and writes
+// nothing.
+TakenBack RestoreHeaderFile(const JournalEntry& entry, bool dryRun);
 
 }  // namespace korvane

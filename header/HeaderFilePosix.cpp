@@ -126,8 +126,9 @@ struct Stat {
     FileId id;
 };
 
-// Nanoseconds since 1970, never 0 for a time that is known.
-quint64 Born(std::int64_t seconds, std::uint32_t nanoseconds)
+// Nanoseconds since 1970, never 0 for a time that is known. Unused where
+// neither statx nor stat tells a birth time (the portable calls on Linux).
+[[maybe_unused]] quint64 Born(std::int64_t seconds, std::uint32_t nanoseconds)
 {
     return (quint64(seconds) * 1000000000u + nanoseconds) | (quint64(1) << 63);
 }
@@ -552,6 +553,50 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
     if (!name)
         return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<PosixPlace>(std::move(*name)));
+}
+
+namespace {
+
+class PosixJournalFile : public JournalFile {
+public:
+    explicit PosixJournalFile(int fd) : m_fd(fd) {}
+    ~PosixJournalFile() override { ::close(m_fd); }
+
+    Error append(const QByteArray& bytes) override
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                Retried([&] { return ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done)); });
+            if (n < 0)
+                return Errno();
+            if (n == 0)
+                return Failed(EIO);
+            done += n;
+        }
+        return {};
+    }
+    Error sync() override { return SyncDescriptor(m_fd); }
+    Error truncate(qint64 size) override
+    {
+        return Retried([&] { return ::ftruncate(m_fd, off_t(size)); }) == 0 ? Error{} : Errno();
+    }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
+{
+    const int fd = Retried([&] {
+        return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    });
+    if (fd < 0)
+        return Errno();
+    file = std::make_unique<PosixJournalFile>(fd);
+    return {};
 }
 
 std::optional<FileIdentity> IdentityOf(const QString& path)

@@ -53,9 +53,10 @@ std::wstring Win32Name(const QString& path)
     return name.toStdWString();
 }
 
-quint64 Ticks(const FILETIME& time)
+// A 64-bit number Win32 gives in two halves (a file index, a FILETIME).
+quint64 Wide(DWORD high, DWORD low)
 {
-    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return (quint64(high) << 32) | low;
 }
 
 // Wine gives as the creation time one that every write of the file's bars
@@ -71,8 +72,9 @@ bool CreationTimeKept()
 // one made later under the same index.
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    return {info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-            CreationTimeKept() ? Ticks(info.ftCreationTime) : 0};
+    const FILETIME& created = info.ftCreationTime;
+    return {info.dwVolumeSerialNumber, Wide(info.nFileIndexHigh, info.nFileIndexLow),
+            CreationTimeKept() ? Wide(created.dwHighDateTime, created.dwLowDateTime) : 0};
 }
 
 // What the name leads to, asked with no access at all: enough for the facts,
@@ -379,6 +381,54 @@ Result<std::unique_ptr<Place>, FileFailure> PlaceOf(const QString& path)
     if (!name)
         return R::Failure({FileFailure::InexactName, InexactNameText()});
     return R::Success(std::make_unique<WinPlace>(std::move(*name)));
+}
+
+namespace {
+
+class WinJournalFile : public JournalFile {
+public:
+    explicit WinJournalFile(HANDLE handle) : m_handle(handle) {}
+    ~WinJournalFile() override { ::CloseHandle(m_handle); }
+
+    Error append(const QByteArray& bytes) override
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            DWORD n = 0;
+            if (!::WriteFile(m_handle, bytes.constData() + done, DWORD(bytes.size() - done), &n, nullptr))
+                return LastError();
+            if (n == 0)
+                return Failed(ERROR_WRITE_FAULT);
+            done += n;
+        }
+        return {};
+    }
+    Error sync() override { return ::FlushFileBuffers(m_handle) ? Error{} : LastError(); }
+    Error truncate(qint64 size) override
+    {
+        LARGE_INTEGER at{};
+        at.QuadPart = size;
+        if (!::SetFilePointerEx(m_handle, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(m_handle))
+            return LastError();
+        return {};
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file)
+{
+    // One handle writes it, from start to end, so its own file pointer keeps
+    // each write at the end (and a truncate moves it back).
+    const HANDLE handle = ::CreateFileW(Win32Name(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return LastError();
+    file = std::make_unique<WinJournalFile>(handle);
+    return {};
 }
 
 std::optional<FileIdentity> IdentityOf(const QString& path)

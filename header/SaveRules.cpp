@@ -62,6 +62,11 @@ QString AppearedAfterConfirmationText()
                           " ничего не записано");
 }
 
+QString OtherFileNowText()
+{
+    return QStringLiteral("под этим именем теперь другой файл, не тот, что был записан");
+}
+
 QString ForeignHeaderNote()
 {
     return QStringLiteral("прежний заголовок не возвращён: пока шло сохранение, байты 0–383 изменила"

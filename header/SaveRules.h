@@ -4,6 +4,8 @@
 // the user is told about the file. The same rules for every platform's file
 // layer; only the system calls differ.
 
+#include "header/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,12 +22,15 @@ QString PseudoFileText();   // a file whose contents the kernel makes up (procfs
 QString RemovedAfterConfirmationText();
 QString ReplacedAfterConfirmationText();
 QString AppearedAfterConfirmationText();
+// The name now means another file than the one a journal's command wrote.
+QString OtherFileNowText();
 
 // What a save that has begun writing into a file it found knows about it.
 struct SaveAttempt {
     qint64 sizeBefore = 0;
     QByteArray headBefore;  // bytes 0..min(sizeBefore, 384) as found
     QByteArray written;     // the new header's bytes that reached the file, from offset 0
+    FileId id;              // the file found
 };
 
 // The file as it is when the save has failed.

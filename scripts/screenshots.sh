@@ -3,7 +3,8 @@
 # in a real X server (Xvfb): at the first size, scrolled to the bottom, under
 # the save confirmation, through «Применить к файлам...» (apply-fields,
 # apply-confirm, apply-progress and apply-summary.png) and through «Сравнить с
-# файлом...» (compare and compare-taken.png). The pictures go into the folder given
+# файлом...» (compare and compare-taken.png) and «Отменить последнюю запись...»
+# (undo-confirm and undo-summary.png). The pictures go into the folder given
 # (default: build/screenshots); the first one also replaces docs/window.png,
 # the README's picture.
 source "$(dirname "$0")/lib.sh"

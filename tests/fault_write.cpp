@@ -17,6 +17,7 @@
 #include "editor/MainWindow.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "tests/support/NoJournal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,6 +53,7 @@ int SaveThroughWindow(const QString& target, const QString& source)
     prompts.files = {source, target};
     prompts.answers = {true};
     MainWindow window(&prompts);
+    window.SetJournal(testing::OpenNoJournal);
     window.Open();
     if (!prompts.messages.isEmpty())
         return Told(prompts.messages.join(' '), 2);

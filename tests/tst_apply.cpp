@@ -9,6 +9,7 @@
 #include "fields/FieldNames.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
+#include "header/Journal.h"
 #include "header/SaveRules.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
@@ -125,6 +126,21 @@ const QString kEditDetails = QStringLiteral("Дата по: 01.02.2006 00:00:00\
 class ApplyTest : public QObject, WindowFixture {
     Q_OBJECT
     QString m_mountError;  // why this process cannot mount, if it cannot
+    QTemporaryDir m_state;
+
+    // «Отменить последнюю запись...» as the user reaches it: the menu opens
+    // (which asks the journal whether there is a command to take back), then
+    // the item, the confirmation answered `yes`.
+    bool takeBack(bool yes = true)
+    {
+        QMenu* menu = child<QMenu>("mnuFile");
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        if (!action("mnuFUndo")->isEnabled())
+            return false;
+        m_prompts.answers.push_back(yes);
+        action("mnuFUndo")->trigger();
+        return true;
+    }
 
     QString file(const QString& name, const HistoryHeader& h, qsizetype bars = 0, quint32 seed = 1)
     {
@@ -161,8 +177,16 @@ private slots:
         // Before any thread starts: the mounts of the fault rows are this process's own.
         m_mountError = faults::PrivateMounts();
 #endif
+        // The journal of writes in this test's own folder.
+        QVERIFY(m_state.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+        qputenv("LOCALAPPDATA", QFile::encodeName(m_state.path()));
     }
-    void init() { makeWindow(); }
+    void init()
+    {
+        makeWindow();
+        QDir(JournalFolder()).removeRecursively();
+    }
     void cleanup()
     {
         m_window.reset();
@@ -385,6 +409,69 @@ private slots:
         QCOMPARE(ReadFile(history), Encoded(Edited(OwnHeader("GBPUSD", 60, 2, 1))) + bars);
     }
 
+    // An apply into other files and the window's own is taken back with
+    // the old bytes exact; the window then shows what its file holds again,
+    // and the item is disabled once nothing is left to take back.
+    void applyTakenBack()
+    {
+        const QString own = openAndEdit();
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 2, 1), 88);
+        const QByteArray before = ReadFile(own) + ReadFile(other);
+        QVERIFY(!takeBack());
+        apply({other, own});
+        QCOMPARE(Encoded(m_window->Header()), Encoded(Edited(sample::EurUsdHour())));
+
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questions.size(), 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Будут возвращены прежние заголовки файлов \\(2\\), записанные "
+                                                   "\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\. Продолжить\\?$"))
+                     .match(m_prompts.questions.last())
+                     .hasMatch(),
+                 qPrintable(m_prompts.questions.last()));
+        QCOMPARE(m_prompts.questionDetails.last(), Natives({other, own}));
+        QCOMPARE(m_prompts.progressTexts.last(), QStringLiteral("Возврат прежних заголовков..."));
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Возвращено: 2, уже содержали прежние значения: 0, не возвращено: 0."));
+        QCOMPARE(m_prompts.messageDetails.last(), QStringList({Line(other, "возвращён"), Line(own, "возвращён")}).join('\n'));
+        QCOMPARE(ReadFile(own) + ReadFile(other), before);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+        QCOMPARE(child<QLineEdit>("txtMSpred")->text(), QString::number(sample::EurUsdHour().Spred));
+        QVERIFY(!takeBack());
+    }
+
+    // A cancelled apply, half the files new and half old, and a Save: each
+    // taken back, newest first, a file changed in between left alone.
+    void cancelledApplyAndSaveTakenBack()
+    {
+        const QString own = openAndEdit();
+        QStringList files;
+        QByteArray before;
+        for (const char* symbol : {"EURGBP", "EURJPY", "EURCHF"}) {
+            files << file(QString::fromLatin1(symbol) + QStringLiteral("60.hst"), OwnHeader(symbol, 60, 1, 9), 44);
+            before += ReadFile(files.last());
+        }
+        const QByteArray ownBefore = ReadFile(own);
+        m_prompts.cancelAfter = 2;
+        apply(files);
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Применение отменено: записано 2 из 3."));
+        m_prompts.cancelAfter = -1;
+        save(true);
+        QVERIFY(WriteHeaderFile(files[1], OwnHeader("EURJPY", 60, 7, 9)));  // another program, meanwhile
+        const QByteArray changed = ReadFile(files[1]);
+
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questionDetails.last(), Natives({own}));
+        QCOMPARE(ReadFile(own), ownBefore);
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questionDetails.last(), Natives(files.mid(0, 2)));
+        QCOMPARE(m_prompts.messages.last(), QStringLiteral("Возвращено: 1, уже содержали прежние значения: 0, не возвращено: 1."));
+        QCOMPARE(m_prompts.messageIcons.back(), std::optional(Icon::Warning));
+        QCOMPARE(m_prompts.messageDetails.last(),
+                 QStringList({Line(files[0], "возвращён"), Line(files[1], "изменён после записи — не возвращён")}).join('\n'));
+        QCOMPARE(ReadFile(files[0]) + ReadFile(files[2]), before.left(384 + 44) + before.right(384 + 44));
+        QCOMPARE(ReadFile(files[1]), changed);
+        QVERIFY(!takeBack());
+    }
+
     void answeredNoWritesNothing()
     {
         openAndEdit();
@@ -493,30 +580,53 @@ private slots:
     void fileChangedDuringTheQuestion_data()
     {
         QTest::addColumn<bool>("remake");
+        QTest::addColumn<bool>("ntfs");  // the files on NTFS through ntfs-3g
         QTest::addColumn<QString>("reason");
-        QTest::newRow("replaced by a rename") << false << ReplacedAfterConfirmationText();
-        QTest::newRow("removed and made again") << true << RemovedAfterConfirmationText();
+        QTest::newRow("replaced by a rename") << false << false << ReplacedAfterConfirmationText();
+        QTest::newRow("removed and made again") << true << false << RemovedAfterConfirmationText();
+#ifdef Q_OS_LINUX
+        QTest::newRow("replaced by a rename, on ntfs-3g") << false << true << ReplacedAfterConfirmationText();
+#endif
     }
     void fileChangedDuringTheQuestion()
     {
         QFETCH(bool, remake);
+        QFETCH(bool, ntfs);
         QFETCH(QString, reason);
         if (remake && RunsUnderWine())
             QSKIP("under Wine a file made again under the same inode cannot be told from the one before");
+        QTemporaryDir aside;
+        QString folder;
+#ifdef Q_OS_LINUX
+        if (ntfs) {
+            if (!m_mountError.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount here: ") + m_mountError));
+            QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ntfs")));
+            if (const QString error = faults::MountNtfs(aside.filePath(QStringLiteral("ntfs.img")), path("ntfs"));
+                !error.isEmpty())
+                QSKIP(qPrintable(error));
+            folder = QStringLiteral("ntfs/");
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (!folder.isEmpty())
+                faults::Unmount(path("ntfs"));
+        });
+#else
+        Q_UNUSED(ntfs);
+#endif
         openAndEdit();
         const HistoryHeader h = OwnHeader("CADJPY", 60, 3, 7);
-        const QString kept = file(QStringLiteral("kept.hst"), h, 132, 1);
-        const QString changed = file(QStringLiteral("changed.hst"), h, 132, 2);
+        const QString kept = file(folder + QStringLiteral("kept.hst"), h, 132, 1);
+        const QString changed = file(folder + QStringLiteral("changed.hst"), h, 132, 2);
         const QByteArray theirs = Encoded(OwnHeader("NZDJPY", 60, 1, 9)) + RandomBytes(44, 3);
-        QTemporaryDir aside;
+        // Made beside it: a rename stays on its file system.
+        const QString moved = path(folder + QStringLiteral("theirs.tmp"));
         bool done = false;
         m_prompts.duringConfirmation = [&] {
-            if (remake) {
+            if (remake)
                 done = RemadeUnderItsNumber(changed, theirs, aside.path());
-            } else {
-                done = WriteFile(aside.filePath(QStringLiteral("theirs.hst")), theirs)
-                       && QFile::remove(changed) && QFile::rename(aside.filePath(QStringLiteral("theirs.hst")), changed);
-            }
+            else
+                done = WriteFile(moved, theirs) && QFile::remove(changed) && QFile::rename(moved, changed);
         };
         apply({kept, changed});
         if (!done)

@@ -35,7 +35,8 @@ const QString kUsage = QStringLiteral(
     " {15}korvane --set-from ИСТОЧНИК \\[--fields ИМЯ,\\.\\.\\.\\] \\[--set ИМЯ=ЗНАЧЕНИЕ \\.\\.\\.\\] \\[--dry-run\\] "
     "\\[-r\\] ФАЙЛ\\.\\.\\.\n"
     " {15}korvane --diff \\[--json\\] ФАЙЛ ФАЙЛ\n"
-    " {15}korvane --list-fields\n$");
+    " {15}korvane --list-fields\n"
+    " {15}korvane --undo \\[--dry-run\\] \\| --history\n$");
 
 }  // namespace
 
@@ -96,7 +97,8 @@ private slots:
                                                << "^korvane: --json указывается только вместе с --show или --diff" + kUsage;
         QTest::newRow("--dry-run without --set") << QStringList{"--show", "--dry-run", "a.hst"} << false << QString()
                                                  << 2 << "^$"
-                                                 << "^korvane: --dry-run указывается только вместе с --set или --set-from" + kUsage;
+                                                 << "^korvane: --dry-run указывается только вместе с --set, --set-from"
+                                                    " или --undo" + kUsage;
         QTest::newRow("--set-from and --show") << QStringList{"--show", "--set-from", "p.json", "a.hst"} << false
                                                << QString() << 2 << "^$"
                                                << "^korvane: --show и --set-from вместе не указываются" + kUsage;
@@ -135,13 +137,23 @@ private slots:
         QTest::newRow("value to --recursive") << QStringList{"--show", "--recursive=yes", "a"} << false << QString()
                                               << 2 << "^$"
                                               << "^korvane: параметр «--recursive» пишется без значения" + kUsage;
+        QTest::newRow("--undo with files") << QStringList{"--undo", "a.hst"} << false << QString() << 2 << "^$"
+                                           << "^korvane: --undo не принимает имён файлов: файлы берутся из журнала"
+                                              " записей" + kUsage;
+        QTest::newRow("--undo and --set") << QStringList{"--undo", "--set", "Spred=2", "a.hst"} << false << QString()
+                                          << 2 << "^$"
+                                          << "^korvane: --set и --undo вместе не указываются" + kUsage;
+        QTest::newRow("--history with a window's option") << QStringList{"--history", "-style", "fusion"} << false
+                                                          << QString() << 2 << "^$"
+                                                          << "^korvane: параметр «-style» — для окна, а с --history"
+                                                             " окно не открывается" + kUsage;
         QTest::newRow("help before --show") << QStringList{"--show", "--help"} << false << QString() << 0
                                             << "^Использование: " << "^$";
         for (const char* help : {"--help", "-h"})
             QTest::addRow("%s", help) << QStringList{help, "a.hst"} << false << QString() << 0
                                       << "^Использование: korvane .*\n  ФАЙЛ .*«Открыть».*--show ФАЙЛ\\.\\.\\. .*"
                                          "--json .*--set ИМЯ=ЗНАЧЕНИЕ .*--dry-run .*--set-from ИСТОЧНИК .*--fields ИМЯ,\\.\\.\\. .*"
-                                         "-r, --recursive .*--diff A B .*--list-fields .*--help.*--version.*"
+                                         "-r, --recursive .*--diff A B .*--list-fields .*--undo .*--history .*--help.*--version.*"
                                          "inf, nan.*Код возврата: 0 .*; 1 .*; 2 " << "^$";
         for (const char* version : {"--version", "-v"})
             QTest::addRow("%s", version) << QStringList{version} << false << QString() << 0

@@ -5,6 +5,7 @@
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
+#include "tests/support/NoJournal.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TreeSnapshot.h"
@@ -927,22 +928,32 @@ private slots:
                                               Only::Everything, "unlink"),
                                        moveIn)),
               SystemText(EIO));
-        // There a new file is linked to its name from a private one, which
-        // is then removed.
-        write("write: removing the private name interrupted, new file on ntfs-3g",
-              InNtfs("ntfs", Traced(At("ntfs/new.hst"), {"unlink,unlinkat:error=EINTR:when=1"})), {});
-        savedWith("write: the private name cannot be removed, new file on ntfs-3g",
-                  InNtfs("ntfs", Then(Traced(At("ntfs/new.hst"), {"unlink,unlinkat:error=EIO:when=1"}),
-                                      [](Room&, Scene& s) {
-                                          s.strayLeft = true;
-                                          s.after = After::Written;
-                                      })),
-                  StrayNameNote(QStringLiteral("%1"), SystemText(EIO)));
-        write("write: fdatasync fails and the new file cannot be removed, on ntfs-3g",
-              InNtfs("ntfs", Then(Traced(At("ntfs/new.hst"),
-                                         {kSyncCall + ":error=EIO:when=1", "unlink,unlinkat:error=EIO:when=1"}),
-                                  [](Room&, Scene& s) { s.strayLeft = true; })),
-              SaveFailureText(SystemText(EIO), RemoveFailedNote(QStringLiteral("%1"), SystemText(EIO))));
+        // There, and on ext4 in the portable build (no unnamed files), a new
+        // file is linked to its name from a private one, which is then removed.
+        const bool linksNewFiles = kSyncCall == QLatin1String("fsync");  // the portable build's flush
+        for (const bool ntfs : {true, false}) {
+            const QByteArray where = ntfs ? " on ntfs-3g" : " (portable build)";
+            const auto place = [ntfs, linksNewFiles](Setup traced) -> Setup {
+                if (ntfs)
+                    return InNtfs("ntfs", traced);
+                return Skipped(traced, !linksNewFiles,
+                               QStringLiteral("this build names a new file on ext4 without a private name (O_TMPFILE)"));
+            };
+            const QString target = ntfs ? QStringLiteral("ntfs/new.hst") : QStringLiteral("new.hst");
+            write("write: removing the private name interrupted, new file" + where,
+                  place(Traced(At(target), {"unlink,unlinkat:error=EINTR:when=1"})), {});
+            savedWith("write: the private name cannot be removed, new file" + where,
+                      place(Then(Traced(At(target), {"unlink,unlinkat:error=EIO:when=1"}),
+                                 [](Room&, Scene& s) {
+                                     s.strayLeft = true;
+                                     s.after = After::Written;
+                                 })),
+                      StrayNameNote(QStringLiteral("%1"), SystemText(EIO)));
+            write("write: fdatasync fails and the new file cannot be removed" + where,
+                  place(Then(Traced(At(target), {kSyncCall + ":error=EIO:when=1", "unlink,unlinkat:error=EIO:when=1"}),
+                             [](Room&, Scene& s) { s.strayLeft = true; })),
+                  SaveFailureText(SystemText(EIO), RemoveFailedNote(QStringLiteral("%1"), SystemText(EIO))));
+        }
         for (const char* call : {"pwrite64", KORVANE_SYNC_CALL, "linkat"}) {
             const QByteArray name = QByteArray("write: killed entering ") + call + ", new file";
             write(name, Killed(At("killed.hst"), call), {});
@@ -992,8 +1003,10 @@ private:
 
         ScriptedPrompts prompts;
         std::unique_ptr<MainWindow> window;
-        if (throughWindow)
+        if (throughWindow) {
             window = std::make_unique<MainWindow>(&prompts);
+            window->SetJournal(testing::OpenNoJournal);
+        }
 
         // A save follows an open: of the target itself when something is to
         // happen to it in between, of the source file otherwise.

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -818,9 +819,16 @@ private slots:
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
             if (QFile::permissions(file) & QFileDevice::WriteOwner)
                 QSKIP("this file system keeps no permission bits (ntfs-3g without its permissions option)");
-            // Root passes over permission bits: the program runs as nobody then.
-            if (::geteuid() == 0)
-                runAs = QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"");
+            // Root passes over permission bits: the program runs as nobody
+            // then, with a journal of writes nobody may write.
+            if (::geteuid() == 0) {
+                const QString state = dir.filePath(QStringLiteral("state"));
+                QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state")));
+                QVERIFY(QFile::setPermissions(state, QFileDevice::Permissions(0x7777)));
+                runAs = QStringLiteral("XDG_STATE_HOME='%1' exec setpriv --reuid=65534 --regid=65534 --clear-groups"
+                                       " \"$0\" \"$@\"")
+                            .arg(state);
+            }
         } else {
             file = dir.filePath(QStringLiteral("link.hst"));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.hst")), file));
@@ -915,6 +923,14 @@ private slots:
         QTest::newRow("matching nothing, the others go on")
             << QStringList{"*.xyz", "EURUSD60.hst", "tester\\*.hst"}
             << QStringList{"!*.xyz", "EURUSD60.hst", "!tester/*.hst"};
+        QTest::newRow("-r: a pattern in a folder and the folders below it")
+            << QStringList{"-r", "tester\\*.fxt"}
+            << QStringList{"tester/GBPUSD1.fxt", "tester/GBPUSD15.fxt", "tester/GBPUSD5.fxt", "tester/M1/GBPUSD30.fxt",
+                           "tester/M1/old/EURUSD1.fxt"};
+        QTest::newRow("-r: *.hst here and below")
+            << QStringList{"-r", "*.hst"}
+            << QStringList{"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "?GBPUSD60.hstx", "ЕВРО60.hst",
+                           "sub dir/EURUSD5.hst"};
         QTest::newRow("a file reached twice is written once")
             << QStringList{"EURUSD60.hst", "EURUSD*.hst"}
             << QStringList{"EURUSD60.hst", "EURUSD1.hst", "=EURUSD60.hst"};
@@ -926,15 +942,17 @@ private slots:
         QFETCH(QStringList, onWindows);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub dir")));
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tester")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tester/M1/old")));
         // A folder and a hidden file whose names match: dir lists neither.
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.hst")));
         QStringList files = {"EURUSD1.hst", "EURUSD60.hst", "GBPUSD60.hst", "GBPUSD60.hstx", "ЕВРО60.hst", "hidden.hst", "a1.fxt",
                              "ab.fxt", "abc.fxt", "sub dir/EURUSD5.hst", "sub dir/notes.hst.txt",
-                             "tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt", "tester/GBPUSD15.fxt"};
+                             "tester/GBPUSD1.fxt", "tester/GBPUSD5.fxt", "tester/GBPUSD15.fxt",
+                             "tester/M1/GBPUSD30.fxt", "tester/M1/old/EURUSD1.fxt"};
 #ifndef Q_OS_WIN
-        // Here each word is a name; each has a file of its own.
-        files += arguments;
+        // Here each word but an option is a name; each has a file of its own.
+        const QStringList names = arguments.filter(QRegularExpression(QStringLiteral("^[^-]")));
+        files += names;
 #endif
         QMap<QString, QByteArray> before;
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -958,7 +976,7 @@ private slots:
         // Told by the path the file dialog gives.
         const auto told = [&](const QString& name) { return NameOnOneLine(dir.filePath(name)); };
 #else
-        const QStringList reached = arguments;
+        const QStringList reached = names;
         const auto told = [](const QString& name) { return NameOnOneLine(name); };
 #endif
 
@@ -1021,6 +1039,34 @@ private slots:
         QCOMPARE(set.output, QDir::toNativeSeparators(file) + QStringLiteral(": записан\r\n"));
         const Ran missing = cmd({QStringLiteral("--show"), dir.filePath(QStringLiteral("missing.hst"))});
         QCOMPARE(missing.status, 1);
+    }
+
+    // --set tells each file by the path the apply's file dialog gives for
+    // it: absolute, cleaned, with backslashes, the drive letter as typed.
+    void namesFilesAsTheFileDialog_data()
+    {
+        QTest::addColumn<QString>("typed");  // %1: the folder, as QTemporaryDir names it
+        QTest::addColumn<bool>("lowerDrive");
+        QTest::newRow("relative") << "EURUSD60.hst" << false;
+        QTest::newRow("with slashes") << "%1/EURUSD60.hst" << false;
+        QTest::newRow("a dot and a parent") << ".\\sub\\..\\EURUSD60.hst" << false;
+        QTest::newRow("the drive in lower case") << "%1\\EURUSD60.hst" << true;
+    }
+
+    void namesFilesAsTheFileDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, lowerDrive);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("EURUSD60.hst")), Encoded(sample::EurUsdHour())));
+        QString folder = dir.path();
+        if (lowerDrive)
+            folder[0] = folder[0].toLower();
+        const QString name = typed.contains(QStringLiteral("%1")) ? typed.arg(folder) : typed;
+        const Ran set = RunProgram({"--set", "Spred=20", name}, dir.path());
+        QCOMPARE(set.output, QDir::toNativeSeparators(folder + QStringLiteral("/EURUSD60.hst")) + QStringLiteral(": записан\n"));
+        QCOMPARE(set.status, 0);
     }
 
     // Into a file (cmd's `>`) the texts go as UTF-8 with no byte-order mark,

@@ -139,6 +139,7 @@ private slots:
         QTest::newRow("save") << "mnuFSave" << "Сохранить" << QKeySequence(QStringLiteral("Ctrl+S")) << false;
         QTest::newRow("save as") << "mnuFSaveAs" << "Сохранить как" << QKeySequence() << false;
         QTest::newRow("apply") << "mnuFApply" << "Применить к файлам..." << QKeySequence() << false;
+        QTest::newRow("undo") << "mnuFUndo" << "Отменить последнюю запись..." << QKeySequence() << false;
         QTest::newRow("compare") << "mnuFCompare" << "Сравнить с файлом..." << QKeySequence() << false;
         QTest::newRow("exit") << "mnuFExit" << "Выход" << QKeySequence() << true;
     }
@@ -165,9 +166,9 @@ private slots:
         QStringList names;
         for (QAction* action : child<QMenu>("mnuFile")->actions())
             names << action->objectName();
-        QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFApply", "mnuFCompare",
-                                     "mnuFSep1", "mnuFExit"}));
-        QVERIFY(child<QMenu>("mnuFile")->actions().at(6)->isSeparator());
+        QCOMPARE(names, QStringList({"mnuFCreate", "mnuFOpen", "mnuFSave", "mnuFSaveAs", "mnuFApply", "mnuFUndo",
+                                     "mnuFCompare", "mnuFSep1", "mnuFExit"}));
+        QVERIFY(child<QMenu>("mnuFile")->actions().at(7)->isSeparator());
 
         // The About item is a command on the menu bar itself, not a menu.
         const QList<QAction*> top = m_window->menuBar()->actions();

@@ -2,7 +2,8 @@
 // saves what it looks like: at the first size, scrolled to the bottom, with
 // the save confirmation over it, under the longest save-failure message, and
 // through «Применить к файлам...» (its list of fields, confirmation,
-// progress and summary), and through «Сравнить с файлом...».
+// progress and summary), through «Сравнить с файлом...», and the confirmation
+// and summary of «Отменить последнюю запись...».
 // Run by scripts/screenshots.sh under Xvfb.
 
 #include "editor/CompareDialog.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -108,19 +110,8 @@ bool Save(QWidget& window, const QString& path)
     return saved;
 }
 
-// Runs `shoot` on the message box that is up in 300 ms, once the command
-// that opens it has started; no box then is a failure.
-void OnBox(QWidget& window, bool& ok, std::function<void(QMessageBox&)> shoot)
-{
-    QTimer::singleShot(300, &window, [&ok, shoot = std::move(shoot)] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            shoot(*box);
-        else
-            ok = false;
-    });
-}
-
-// The same for a dialog of type `Dialog`.
+// Runs `shoot` on the dialog of type `Dialog` that is up in 300 ms, once
+// the command that opens it has started; no such dialog then is a failure.
 template <typename Dialog>
 void OnDialog(QWidget& window, bool& ok, std::function<void(Dialog&)> shoot)
 {
@@ -141,6 +132,9 @@ int main(int argc, char* argv[])
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
     QTemporaryDir dir;
+    // The journal of writes in the run's own folder, never the user's.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    qputenv("LOCALAPPDATA", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     const QString file = dir.filePath(QStringLiteral("EURUSD60.hst"));
     if (!WriteHeaderFile(file, sample::EurUsdHour())) {
         std::fprintf(stderr, "could not write the sample file\n");
@@ -161,7 +155,7 @@ int main(int argc, char* argv[])
     ok = Save(window, out.filePath(QStringLiteral("window-bottom.png"))) && ok;
 
     // The confirmation of a save with one edit, its details opened.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ShowDetails(box);
         ok = Save(box, out.filePath(QStringLiteral("confirm.png"))) && ok;
         box.button(QMessageBox::No)->click();
@@ -171,7 +165,7 @@ int main(int argc, char* argv[])
 
     // The longest save-failure message: the flush failed, and the old header
     // was not put back because another program had written bytes 0-383.
-    OnBox(window, ok, [&](QMessageBox& box) {
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
         ok = Save(box, out.filePath(QStringLiteral("save-failed.png"))) && ok;
         box.button(QMessageBox::Ok)->click();
     });
@@ -202,7 +196,7 @@ int main(int argc, char* argv[])
         list->scrollToItem(list->topLevelItem(IndexOfControl("txtMComiss")), QAbstractItemView::PositionAtCenter);
         ok = Save(dialog, out.filePath(QStringLiteral("apply-fields.png"))) && ok;
         dialog.accept();
-        OnBox(window, ok, [&](QMessageBox& box) {
+        OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
             ShowDetails(box);
             ok = Save(box, out.filePath(QStringLiteral("apply-confirm.png"))) && ok;
             box.button(QMessageBox::Yes)->click();
@@ -257,5 +251,25 @@ int main(int argc, char* argv[])
     });
     window.CompareWithFile();
     ok = Save(window, out.filePath(QStringLiteral("compare-taken.png"))) && ok;
+
+    // «Отменить последнюю запись...» after the apply: the confirmation with
+    // the files listed, then the summary of what became of each.
+    OnDialog<QMessageBox>(window, ok, [&](QMessageBox& box) {
+        ShowDetails(box);
+        ok = Save(box, out.filePath(QStringLiteral("undo-confirm.png"))) && ok;
+        box.button(QMessageBox::Yes)->click();
+    });
+    auto* undone = new QTimer(&window);
+    QObject::connect(undone, &QTimer::timeout, &window, [&, undone] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(QStringLiteral("Возвращено:")))
+            return;
+        undone->stop();
+        ShowDetails(*box);
+        ok = Save(*box, out.filePath(QStringLiteral("undo-summary.png"))) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    undone->start(50);
+    window.TakeBackLastWrite();
     return ok ? 0 : 1;
 }

@@ -95,6 +95,8 @@ Section "Uninstall"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\Korvane.lnk"
+    ; The journal of writes: without the program nothing can take them back.
+    RMDir /r "$LOCALAPPDATA\Korvane"
 
     !insertmacro WithdrawFrom ".hst"
     !insertmacro WithdrawFrom ".fxt"

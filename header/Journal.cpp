@@ -1,0 +1,386 @@
+// The journal's files: one per command, a line per record, each line closed
+// by a checksum of its own, so that a file edited by hand or cut short is
+// told from one to trust. Names begin with the command's time, so that
+// their order is the commands' order.
+
+#include "header/Journal.h"
+
+#include "header/FileSystem.h"
+#include "header/HeaderLayout.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <atomic>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kSyncEveryMs = 1000;
+const QString kOpen = QStringLiteral(".journal");
+const QString kTakenBack = QStringLiteral(".undone");
+
+const char* KindName(JournalCommand what)
+{
+    switch (what) {
+    case JournalCommand::Save: return "save";
+    case JournalCommand::Apply: return "apply";
+    case JournalCommand::Set: return "set";
+    }
+    return "";
+}
+
+std::optional<JournalCommand> KindNamed(const QString& name)
+{
+    for (const JournalCommand what : {JournalCommand::Save, JournalCommand::Apply, JournalCommand::Set})
+        if (name == QLatin1String(KindName(what)))
+            return what;
+    return std::nullopt;
+}
+
+QByteArray Checksum(const QByteArray& payload)
+{
+    return QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex();
+}
+
+// A record as one line: its JSON, a tab, the JSON's checksum.
+QByteArray Line(const QJsonObject& record)
+{
+    const QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    return payload + '\t' + Checksum(payload) + '\n';
+}
+
+std::optional<QJsonObject> Parsed(const QByteArray& line)
+{
+    const qsizetype tab = line.lastIndexOf('\t');
+    if (tab < 0)
+        return std::nullopt;
+    const QByteArray payload = line.left(tab);
+    if (Checksum(payload) != line.mid(tab + 1))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QJsonObject EntryRecord(const JournalEntry& entry)
+{
+    return {{QStringLiteral("path"), entry.path},
+            {QStringLiteral("volume"), QString::number(entry.id.volume)},
+            {QStringLiteral("index"), QString::number(entry.id.index)},
+            {QStringLiteral("born"), QString::number(entry.id.born)},
+            {QStringLiteral("handle"), QString::number(entry.id.handle)},
+            {QStringLiteral("size"), QString::number(entry.sizeBefore)},
+            {QStringLiteral("before"), QString::fromLatin1(entry.before.toBase64())},
+            {QStringLiteral("after"), QString::fromLatin1(entry.after.toBase64())}};
+}
+
+std::optional<JournalEntry> EntryOf(const QJsonObject& record)
+{
+    bool volume = false, index = false, born = false, handle = false, size = false;
+    JournalEntry entry;
+    entry.path = record.value(QStringLiteral("path")).toString();
+    entry.id.volume = record.value(QStringLiteral("volume")).toString().toULongLong(&volume);
+    entry.id.index = record.value(QStringLiteral("index")).toString().toULongLong(&index);
+    entry.id.born = record.value(QStringLiteral("born")).toString().toULongLong(&born);
+    entry.id.handle = record.value(QStringLiteral("handle")).toString().toULongLong(&handle);
+    entry.sizeBefore = record.value(QStringLiteral("size")).toString().toLongLong(&size);
+    const auto bytes = [&](const char* key) {
+        return QByteArray::fromBase64Encoding(record.value(QLatin1String(key)).toString().toLatin1(),
+                                              QByteArray::AbortOnBase64DecodingErrors);
+    };
+    const auto before = bytes("before");
+    const auto after = bytes("after");
+    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !before || !after)
+        return std::nullopt;
+    entry.before = *before;
+    entry.after = *after;
+    // A header is written whole; what it had is at most a header.
+    if (entry.after.size() > HistoryHeader::kSize || entry.before.size() > HistoryHeader::kSize
+        || entry.after.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+FileFailure JournalFailure(const QString& reason)
+{
+    return {FileFailure::SystemError, JournalFailedText(reason)};
+}
+
+QString DamagedText(const QString& file, const QString& why)
+{
+    return QStringLiteral("журнал записей %1 повреждён и пропущен: %2").arg(Native(file), why);
+}
+
+// One journal file, or why it cannot be trusted. A last line that the
+// command never finished writing (a kill, a power loss) is no entry: its
+// file was not written before the entry was complete.
+Result<RecordedCommand> ReadCommand(const QString& file)
+{
+    using R = Result<RecordedCommand>;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return R::Failure(in.errorString());
+    QList<QByteArray> lines = in.readAll().split('\n');
+    lines.removeLast();  // what follows the last line break: empty, or unfinished
+    if (lines.isEmpty())
+        return R::Failure(QStringLiteral("пустой файл"));
+    RecordedCommand command;
+    command.file = file;
+    command.takenBack = file.endsWith(kTakenBack);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QJsonObject> record = Parsed(lines[i]);
+        if (!record)
+            return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
+        if (i == 0) {
+            const std::optional<JournalCommand> what = KindNamed(record->value(QStringLiteral("command")).toString());
+            command.time = QDateTime::fromString(record->value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+            if (record->value(QStringLiteral("journal")).toInt() != 1 || !what || !command.time.isValid())
+                return R::Failure(QStringLiteral("это не журнал записей Korvane"));
+            command.what = *what;
+            continue;
+        }
+        const std::optional<JournalEntry> entry = EntryOf(*record);
+        if (!entry)
+            return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
+        command.entries.push_back(*entry);
+    }
+    return R::Success(std::move(command));
+}
+
+// The journal files, newest first.
+QStringList JournalFiles()
+{
+    const QDir folder(JournalFolder());
+    QStringList names = folder.entryList({QLatin1Char('*') + kOpen, QLatin1Char('*') + kTakenBack}, QDir::Files);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (QString& name : names)
+        name = folder.filePath(name);
+    return names;
+}
+
+// Only the newest kJournalCommands stay.
+void Prune()
+{
+    const QStringList files = JournalFiles();
+    for (qsizetype i = kJournalCommands; i < files.size(); ++i)
+        QFile::remove(files[i]);
+}
+
+FileStatus FailedWith(const QString& text)
+{
+    return FileStatus::Failure({FileFailure::SystemError, text});
+}
+
+FileStatus SyncFolderOf(const QString& file)
+{
+    auto place = fs::PlaceOf(file);
+    if (!place)
+        return FileStatus::Failure(place.error());
+    if (const fs::Error error = place.value()->syncFolder())
+        return FailedWith(fs::ErrorText(error));
+    return FileStatus::Success({});
+}
+
+}  // namespace
+
+QString CommandText(JournalCommand what)
+{
+    switch (what) {
+    case JournalCommand::Save: return QStringLiteral("Сохранить");
+    case JournalCommand::Apply: return QStringLiteral("Применить к файлам");
+    case JournalCommand::Set: return QStringLiteral("--set");
+    }
+    return {};
+}
+
+QString JournalFolder()
+{
+#ifdef Q_OS_WIN
+    const QString base = qEnvironmentVariable("LOCALAPPDATA");
+    return QDir::cleanPath((base.isEmpty() ? QDir::homePath() + QStringLiteral("/AppData/Local") : base)
+                           + QStringLiteral("/Korvane"));
+#else
+    // Only an absolute XDG_STATE_HOME counts, as the base directory rules say.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/korvane"));
+#endif
+}
+
+QString JournalFailedText(const QString& reason)
+{
+    return QStringLiteral("не удалось записать журнал записей (%1): %2").arg(Native(JournalFolder()), reason);
+}
+
+Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand what)
+{
+    using R = Result<std::unique_ptr<WriteLog>, FileFailure>;
+    const QString folder = JournalFolder();
+    if (!QDir().mkpath(folder))
+        return R::Failure(JournalFailure(QStringLiteral("папку не удалось создать")));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The time to the millisecond, the process and its count of commands: no
+    // two commands share a name, and a process's names sort in its order.
+    static std::atomic<int> commands{0};
+    const QString path = QDir(folder).filePath(
+        now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz-")) + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-%1").arg(commands++, 4, 10, QLatin1Char('0')) + kOpen);
+    std::unique_ptr<fs::JournalFile> file;
+    if (const fs::Error error = fs::CreateJournalFile(path, file))
+        return R::Failure(JournalFailure(fs::ErrorText(error)));
+    std::unique_ptr<Journal> journal(new Journal(path, std::move(file)));
+    const QByteArray head = Line({{QStringLiteral("journal"), 1},
+                                  {QStringLiteral("command"), QLatin1String(KindName(what))},
+                                  {QStringLiteral("time"), now.toString(Qt::ISODateWithMs)}});
+    fs::Error error = journal->m_file->append(head);
+    if (!error)
+        error = journal->m_file->sync();
+    if (error) {
+        const QString text = fs::ErrorText(error);
+        journal->m_file.reset();
+        QFile::remove(path);
+        return R::Failure(JournalFailure(text));
+    }
+    if (const FileStatus synced = SyncFolderOf(path); !synced) {
+        journal->m_file.reset();
+        QFile::remove(path);
+        return R::Failure(JournalFailure(synced.error().description));
+    }
+    journal->m_size = head.size();
+    journal->m_sinceSync.start();
+    return R::Success(std::move(journal));
+}
+
+Journal::Journal(QString path, std::unique_ptr<fs::JournalFile> file) : m_path(std::move(path)), m_file(std::move(file))
+{
+}
+
+Journal::~Journal()
+{
+    if (!m_finished)
+        Finish();
+}
+
+std::optional<QString> Journal::Failed(const QString& systemText)
+{
+    // A line half written is cut off again where it can be; the file then
+    // still reads as the entries before it.
+    m_file->truncate(m_size);
+    m_failure = JournalFailedText(systemText);
+    return m_failure;
+}
+
+std::optional<QString> Journal::Record(const JournalEntry& entry)
+{
+    if (m_failure)
+        return m_failure;
+    const QByteArray line = Line(EntryRecord(entry));
+    if (const fs::Error error = m_file->append(line))
+        return Failed(fs::ErrorText(error));
+    m_size += line.size();
+    ++m_entries;
+    m_synced = false;
+    if (m_sinceSync.elapsed() >= kSyncEveryMs) {
+        if (const fs::Error error = m_file->sync())
+            return Failed(fs::ErrorText(error));
+        m_synced = true;
+        m_sinceSync.restart();
+    }
+    return std::nullopt;
+}
+
+FileStatus Journal::Finish()
+{
+    m_finished = true;
+    if (m_entries == 0) {
+        m_file.reset();
+        QFile::remove(m_path);
+        return FileStatus::Success({});
+    }
+    FileStatus status = FileStatus::Success({});
+    if (!m_synced) {
+        if (const fs::Error error = m_file->sync())
+            status = FailedWith(JournalFailedText(fs::ErrorText(error)));
+    }
+    m_file.reset();
+    Prune();
+    return status;
+}
+
+JournalContents ReadJournal()
+{
+    JournalContents contents;
+    for (const QString& file : JournalFiles()) {
+        Result<RecordedCommand> command = ReadCommand(file);
+        if (!command)
+            contents.damaged << DamagedText(file, command.error());
+        else if (!command.value().entries.empty())
+            contents.commands.push_back(std::move(command.value()));
+    }
+    return contents;
+}
+
+JournalContents ReadLastToTakeBack()
+{
+    JournalContents contents;
+    for (const QString& file : JournalFiles()) {
+        if (!file.endsWith(kOpen))
+            continue;
+        Result<RecordedCommand> command = ReadCommand(file);
+        if (!command) {
+            contents.damaged << DamagedText(file, command.error());
+        } else if (!command.value().entries.empty()) {
+            contents.commands.push_back(std::move(command.value()));
+            break;
+        }
+    }
+    return contents;
+}
+
+bool HasCommandToTakeBack()
+{
+    const QStringList files = JournalFiles();
+    return std::any_of(files.begin(), files.end(), [](const QString& file) { return file.endsWith(kOpen); });
+}
+
+FileStatus MarkTakenBack(const RecordedCommand& command)
+{
+    if (command.takenBack)
+        return FileStatus::Success({});
+    QString marked = command.file;
+    marked.chop(kOpen.size());
+    marked += kTakenBack;
+    if (!QFile::rename(command.file, marked))
+        return FailedWith(JournalFailedText(QStringLiteral("%1 не удалось переименовать").arg(Native(command.file))));
+    return SyncFolderOf(marked);
+}
+
+QStringList ChangedFields(const RecordedCommand& command)
+{
+    QStringList names;
+    for (const layout::Field& field : layout::kFields) {
+        const bool changed = std::any_of(command.entries.begin(), command.entries.end(), [&](const JournalEntry& e) {
+            return e.before.mid(field.offset, field.width) != e.after.mid(field.offset, field.width);
+        });
+        if (changed)
+            names << QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
+    }
+    return names;
+}
+
+}  // namespace korvane
