@@ -23,7 +23,7 @@ struct FileFailure {
         Busy,               // another program kept the header locked too long
         InexactName,        // the name cannot be handed to the system as it was given
         NotAsConfirmed,     // the name now means another file, or none, than the save's confirmation saw
-        Refused,            // a batch's guard would not have the header overwritten
+        Refused,            // no history file: a batch leaves its header alone
         WrittenThenFailed,  // a new file is in its folder, but its folder's entry could not be made durable
         SystemError,        // any other refusal, in the system's words; a failed save says what is left
     } kind = SystemError;

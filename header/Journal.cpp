@@ -104,8 +104,8 @@ std::optional<JournalEntry> EntryOf(const QJsonObject& record)
     entry.before = *before;
     entry.after = *after;
     // A header is written whole; what it had is at most a header.
-    if (entry.after.size() > HistoryHeader::kSize || entry.before.size() > HistoryHeader::kSize
-        || entry.after.isEmpty())
+    constexpr qsizetype kSize = HistoryHeader::kSize;
+    if (entry.after.size() > kSize || entry.before.size() > kSize || entry.after.isEmpty())
         return std::nullopt;
     return entry;
 }

@@ -4,8 +4,9 @@
 # package's folder (Qt's DLLs, plugins and Russian texts beside them), in a
 # Russian Wine prefix of their own with Wine's fonts.
 #  - window.png, window-bottom.png, confirm.png, save-failed.png, the
-#    apply-*.png of «Применить к файлам...» and the compare*.png of «Сравнить
-#    с файлом...»: the same pictures
+#    apply-*.png of «Применить к файлам...», the compare*.png of «Сравнить
+#    с файлом...» and the undo-*.png of «Отменить последнюю запись...»: the
+#    same pictures
 #    tools/screenshots.cpp takes on Linux, of the window's contents;
 #  - file-dialog.png: the screen under Open's dialog, which on Windows is the
 #    system's own (Wine's);

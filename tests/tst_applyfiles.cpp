@@ -197,6 +197,47 @@ private slots:
         }
     }
 
+    // --set's values as given: a field whose value the file already shows
+    // keeps its bytes (here a symbol padded with NULs where a save pads with
+    // spaces); another field gets the value's own bytes. The window's apply
+    // carries its bytes as they are.
+    void setKeepsWhatTheFileShows_data()
+    {
+        QTest::addColumn<QString>("symbol");  // the value set
+        QTest::addColumn<bool>("asGiven");    // --set; else the window's apply
+        QTest::addColumn<QByteArray>("stored");  // the symbol's bytes afterwards
+        QTest::addColumn<int>("kind");        // FileOutcome::Kind
+        const QByteArray nulPadded("EURUSD\0\0\0\0\0\0", 12);
+        QTest::newRow("--set, shown alike") << "EURUSD" << true << nulPadded << int(FileOutcome::AlreadyHeld);
+        QTest::newRow("--set, another value") << "GBPUSD" << true << QByteArray("GBPUSD      ")
+                                              << int(FileOutcome::Written);
+        QTest::newRow("apply, the same text") << "EURUSD" << false << QByteArray("EURUSD      ")
+                                              << int(FileOutcome::Written);
+    }
+    void setKeepsWhatTheFileShows()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(bool, asGiven);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, kind);
+        const QString name = path(QStringLiteral("keep-%1.hst").arg(QTest::currentDataTag()));
+        const QByteArray head = Encoded(sample::EurUsdHour());  // its symbol padded with NULs
+        const QByteArray bars = RandomBytes(440, 30);
+        QVERIFY(WriteFile(name, head + bars));
+        const int field = Control("txtMSymbol");
+        const std::vector<FieldSetting> settings{{field, symbol}};
+        HeaderChange change = ChangeOf(settings);
+        if (!asGiven)
+            change.asGiven.clear();
+        const FileOutcome outcome = ApplyToHistoryFile(name, change);
+        QCOMPARE(int(outcome.kind), kind);
+        const QByteArray after = ReadFile(name);
+        const layout::Field& at = LayoutOf(kShownFields[field]);
+        QCOMPARE(after.mid(at.offset, at.width), stored);
+        QCOMPARE(after.left(at.offset) + after.mid(at.offset + at.width),
+                 head.left(at.offset) + head.mid(at.offset + at.width) + bars);
+    }
+
     // Only a header the window can show is written: files beside the history
     // files (notes, a symbol list, bytes of any kind) keep every byte.
     void writesOnlyHistoryFiles_data()

@@ -218,7 +218,7 @@ private slots:
         QFETCH(bool, putBack);
         QFETCH(bool, shorten);
         QFETCH(QString, note);
-        const UndoPlan plan = PlanUndo({sizeBefore, headBefore, written}, {sizeNow, headNow});
+        const UndoPlan plan = PlanUndo({sizeBefore, headBefore, written, {}}, {sizeNow, headNow});
         QCOMPARE(plan.putBack, putBack);
         QCOMPARE(plan.shorten, shorten);
         QCOMPARE(plan.note, note);
