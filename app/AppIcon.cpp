@@ -18,20 +18,19 @@ QIcon LoadAppIcon()
     return icon;
 }
 
-void ShowWithAppIcon(QWidget& window)
+void GiveAppIcon(QWidget& window)
 {
 #ifdef Q_OS_WIN
     // The windows take the program's icon resource (the same six pictures)
     // from their class; decoding the PNGs as well cost about 10 ms of
     // start-up under Wine.
-    window.show();
+    Q_UNUSED(window);
 #else
-    // On the window before it is shown, on the program only after: X11
-    // windows get the program's icon as they are created and then their own,
-    // each converted anew into the window's property.
+    // On the window first, on the program after: the program's icon goes to
+    // the dialogs and boxes to come, and to no window that has its own, so
+    // the window's property is converted from the pictures once.
     const QIcon icon = LoadAppIcon();
     window.setWindowIcon(icon);
-    window.show();
     QGuiApplication::setWindowIcon(icon);
 #endif
 }

@@ -9,8 +9,8 @@ namespace korvane {
 // The program's icon at every size drawn for the desktop, for its windows.
 QIcon LoadAppIcon();
 
-// Shows the main window with the program's icon, and gives the icon to the
-// dialogs and boxes to come.
-void ShowWithAppIcon(QWidget& window);
+// Gives the program's icon to the main window and to the dialogs and boxes
+// to come.
+void GiveAppIcon(QWidget& window);
 
 }  // namespace korvane

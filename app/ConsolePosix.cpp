@@ -25,16 +25,25 @@ std::FILE* FileOf(Stream stream)
 
 }  // namespace
 
+// Standard output keeps the C library's own buffering (by the line on a
+// terminal, by the block into a pipe or a file), so a batch's lines cost no
+// system call each; standard error is unbuffered, and what it says comes
+// after the output printed before it, wherever the two end up.
 void Print(Stream stream, const QString& text)
 {
     int& lost = LostOf(stream);
     if (lost != 0 || text.isEmpty())
         return;
+    if (stream == Stream::Errors && LostOf(Stream::Output) == 0) {
+        errno = 0;
+        if (std::fflush(stdout) != 0)
+            LostOf(Stream::Output) = errno != 0 ? errno : EIO;
+    }
     const QByteArray bytes = PipedBytes(text);
     std::FILE* file = FileOf(stream);
     errno = 0;
     if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) != std::size_t(bytes.size())
-        || std::fflush(file) != 0)
+        || std::ferror(file))
         lost = errno != 0 ? errno : EIO;
 }
 

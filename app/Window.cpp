@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/Console.h"
+#include "editor/FirstFrame.h"
 #include "editor/MainWindow.h"
 #include "editor/RussianTexts.h"
 
@@ -56,8 +57,11 @@ int RunWindow(int argc, char* argv[], const std::optional<QString>& file)
         qInstallMessageHandler(HoldQtMessages);
     QApplication app(argc, argv);
     InstallRussianTexts(app);
-    MainWindow window;
-    ShowWithAppIcon(window);
+    MainWindow window(nullptr, nullptr, MainWindow::Rows::VisibleFirst);
+    window.show();
+    // The icon is nothing the first frame shows: its six pictures decoded
+    // and converted into the window's property would delay it.
+    AfterFirstFrame(&window, [&window] { GiveAppIcon(window); });
     // Opened in the shown window, so a failure's message sits over it as Open's does.
     if (file)
         window.OpenFile(*file);

@@ -88,11 +88,13 @@ int StartWindow(const CommandLine& command, char* programName)
     }
     // Beside the program in a build tree; where installing put it otherwise.
     // Never by a bare name, which the loader would look for along the
-    // library path.
+    // library path. Bound lazily, as a program's own calls are: binding all
+    // of them at once cost the start about 2 million instructions (Qt's own
+    // libraries bind theirs at load anyway, and versions are checked then).
     const std::string folder = ProgramFolder();
     void* module = nullptr;
     for (const char* relative : {KORVANE_WINDOW_MODULE, KORVANE_WINDOW_MODULE_INSTALLED})
-        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL)))
+        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_LAZY | RTLD_LOCAL)))
             break;
     using Run = int (*)(int, char*[], const QString*);
     const auto run = module ? reinterpret_cast<Run>(::dlsym(module, "korvane_run_window")) : nullptr;

@@ -1,7 +1,8 @@
 // Opening a file through the real file dialog, timed from the Return that
 // accepts the dialog to the moment the X server has the new fields drawn in
 // the window (its first damage after the fields' first paint), for a 384-byte
-// and a 16 GiB sparse file taken in turns. Runs under Xvfb (DISPLAY).
+// and a 16 GiB sparse file taken in turns, each open showing another header
+// than the one before. Runs under Xvfb (DISPLAY).
 // Usage: korvane_open_bench [ROUNDS per file]
 
 #include "DamageWatcher.h"
@@ -119,7 +120,7 @@ private:
 
     void Print() const
     {
-        // Files alternate small, big, small, big; their headers differ.
+        // Files alternate small, big, small, big; each header differs from the one before.
         const char* names[] = {"384-byte file", "16 GiB sparse file"};
         std::printf("\nOpen, medians of %d rounds per file (%d failed)\n\n", m_rounds * int(m_files.size()) / 2,
                     m_failed);
@@ -170,24 +171,34 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     InstallRussianTexts(app);
 
+    // Three headers over six files, sizes taking turns: every open shows
+    // another symbol and bar count than the one before it, as a user's does,
+    // and each size is timed with each header.
     HistoryHeader a = sample::EurUsdHour();
     HistoryHeader b = a;
     sample::SetText(b.Symbol, "GBPUSD");
     b.Bars = 9001;
+    HistoryHeader c = a;
+    sample::SetText(c.Symbol, "USDJPY");
+    c.Bars = 4242;
     const qint64 big = qint64(16) << 30;
-    // In the order opened: each differs from the one before it.
-    const std::vector<QString> files = {dir.filePath(QStringLiteral("a.hst")), dir.filePath(QStringLiteral("b-16GiB.hst")),
-                                        dir.filePath(QStringLiteral("b.hst")), dir.filePath(QStringLiteral("a-16GiB.hst"))};
-    MakeFile(files[0], a, HistoryHeader::kSize);
-    MakeFile(files[1], b, big);
-    MakeFile(files[2], b, HistoryHeader::kSize);
-    MakeFile(files[3], a, big);
+    const struct {
+        const char* name;
+        const HistoryHeader& header;
+        qint64 size;
+    } made[] = {{"a.hst", a, HistoryHeader::kSize}, {"b-16GiB.hst", b, big}, {"c.hst", c, HistoryHeader::kSize},
+                {"a-16GiB.hst", a, big},          {"b.hst", b, HistoryHeader::kSize}, {"c-16GiB.hst", c, big}};
+    std::vector<QString> files;
+    for (const auto& file : made) {
+        files.push_back(dir.filePath(QLatin1String(file.name)));
+        MakeFile(files.back(), file.header, file.size);
+    }
 
     MainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    OpenBench bench(window, files, rounds / 2 > 0 ? rounds / 2 : 1);
+    OpenBench bench(window, files, std::max(1, rounds / 3));  // `rounds` per size
     bench.Start();
     return app.exec();
 }

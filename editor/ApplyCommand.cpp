@@ -151,9 +151,17 @@ ApplyEnd ApplyToChosenFiles(QWidget* window, Prompts& prompts, const OpenJournal
     prompts.Report(AllApplied(outcomes) && finished ? Prompts::Icon::Information : Prompts::Icon::Warning,
                    Headline(outcomes), details);
 
+    // The window's own file among them, by what each name led to when chosen
+    // and the window's file looked at once, not each name looked at again.
+    const SeenFile own = DistinctChosenFiles({target}).front().seen;
+    const auto isOwn = [&](const ChosenFile& file) {
+        if (file.seen.state == SeenFile::Present && own.state == SeenFile::Present)
+            return file.seen.id == own.id;
+        return SameFile(file.name, target);
+    };
     ApplyEnd end;
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (outcomes[i].kind == FileOutcome::Written && SameFile(files[i].name, target))
+        if (outcomes[i].kind == FileOutcome::Written && isOwn(files[i]))
             end.header = DecodeHeader(outcomes[i].header);
     return end;
 }

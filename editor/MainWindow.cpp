@@ -3,6 +3,7 @@
 #include "editor/ApplyCommand.h"
 #include "editor/UndoCommand.h"
 #include "editor/CompareCommand.h"
+#include "editor/FirstFrame.h"
 #include "editor/QtPrompts.h"
 #include "editor/WheelRouter.h"
 #include "fields/FillCollect.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -53,7 +55,7 @@ const QString kAboutText = QStringLiteral(
 
 }  // namespace
 
-MainWindow::MainWindow(Prompts* prompts, QWidget* parent)
+MainWindow::MainWindow(Prompts* prompts, QWidget* parent, Rows rows)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
@@ -74,10 +76,14 @@ MainWindow::MainWindow(Prompts* prompts, QWidget* parent)
     auto* client = new QWidget(this);
     setCentralWidget(client);
     BuildPanels(client);
+    if (rows == Rows::AllAtOnce) {
+        BuildAllRows();
+    } else {
+        BuildRowsAbove(kClientHeight);
+        ChainTabOrder();
+        AfterFirstFrame(this, [this] { BuildAllRows(); });
+    }
     BuildMenus();
-    ChainTabOrder();
-    ShowValues(InitialFieldValues());
-    SetFieldsLocked(true);
 
     client->installEventFilter(this);
     setAcceptDrops(true);
@@ -109,8 +115,7 @@ void MainWindow::BuildPanels(QWidget* client)
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     connect(m_scroll, &QScrollBar::valueChanged, this, &MainWindow::ScrollPanels);
 
-    auto* router = new WheelRouter(m_scroll, this);
-    const QFontMetrics metrics = client->fontMetrics();
+    m_router = new WheelRouter(m_scroll, this);
     const char* panelNames[] = {"Frame1", "Frame2"};
     for (int p = 0; p < 2; ++p) {
         auto* panel = new QFrame(client);
@@ -118,41 +123,70 @@ void MainWindow::BuildPanels(QWidget* client)
         panel->setFrameShape(QFrame::Box);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setGeometry(Px(kPanelX[p]), 0, Px(kPanelWidth), Px(kPanelHeight));
-        panel->installEventFilter(router);
+        panel->installEventFilter(m_router);
         m_panels[p] = panel;
     }
     m_scroll->raise();
+}
 
-    for (int i = 0; i < kShownFieldCount; ++i) {
-        const ShownField& field = kShownFields[i];
-        QFrame* panel = m_panels[int(field.panel)];
+// The rows not built yet whose top is above `bottom` (twips from the
+// panels' top), in the table's order.
+void MainWindow::BuildRowsAbove(int bottom)
+{
+    const FieldValues initial = InitialFieldValues();
+    for (int i = 0; i < kShownFieldCount; ++i)
+        if (!m_controls[i].widget() && kShownFields[i].y < bottom)
+            BuildRow(i, initial[std::size_t(i)]);
+}
 
-        // The label first, so that a long one runs under its field.
-        QLabel* label = nullptr;
-        if (field.labelControl) {
-            const QString text = QString::fromUtf8(field.label);
-            label = new QLabel(text, panel);
-            label->setObjectName(QLatin1String(field.labelControl));
-            // The width a plain label asks for, measured with the labels'
-            // shared font instead of asking each label (which polishes it).
-            int textWidth = LabelTextWidth(metrics, text);
-            const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
-            if (textWidth > room) {
-                FitBeforeField(label, room, textWidth);
-                textWidth = label->sizeHint().width();
-            }
-            // Grows to its text where the font is wider than the layout's.
-            const int width = std::max(Px(field.labelWidth), textWidth);
-            label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
+void MainWindow::BuildAllRows()
+{
+    if (m_allRows)
+        return;
+    m_allRows = true;
+    BuildRowsAbove(std::numeric_limits<int>::max());
+    ChainTabOrder();
+}
+
+// One field's label and control, showing what a window shows before any
+// file is loaded; shown at once in a panel that is on screen already.
+void MainWindow::BuildRow(int i, const FieldValue& initial)
+{
+    const ShownField& field = kShownFields[i];
+    QFrame* panel = m_panels[int(field.panel)];
+
+    // The label first, so that a long one runs under its field.
+    QLabel* label = nullptr;
+    if (field.labelControl) {
+        const QString text = QString::fromUtf8(field.label);
+        label = new QLabel(text, panel);
+        label->setObjectName(QLatin1String(field.labelControl));
+        // The width a plain label asks for, measured with the labels'
+        // shared font instead of asking each label (which polishes it).
+        int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
+        const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
+        if (textWidth > room) {
+            FitBeforeField(label, room, textWidth);
+            textWidth = label->sizeHint().width();
         }
+        // Grows to its text where the font is wider than the layout's.
+        const int width = std::max(Px(field.labelWidth), textWidth);
+        label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
+    }
 
-        m_controls[i] = FieldControl(field, panel);
-        const FieldControl& shown = m_controls[i];
-        const int width = shown.width(Px(field.width));
-        shown.widget()->setGeometry(Px(kFieldRight) - width, Px(field.y), width, shown.height());
-        router->Watch(shown);
+    m_controls[i] = FieldControl(field, panel);
+    FieldControl& shown = m_controls[i];
+    const int width = shown.width(Px(field.width));
+    shown.widget()->setGeometry(Px(kFieldRight) - width, Px(field.y), width, shown.height());
+    m_router->Watch(shown);
+    if (label)
+        label->setBuddy(shown.widget());
+    shown.Show(initial);
+    shown.SetLocked(true);
+    if (panel->isVisible()) {
         if (label)
-            label->setBuddy(shown.widget());
+            label->show();
+        shown.widget()->show();
     }
 }
 
@@ -210,7 +244,8 @@ void MainWindow::ChainTabOrder()
     });
     QList<QWidget*> chain;
     for (int index : order)
-        chain.append(m_controls[index].widget());
+        if (QWidget* control = m_controls[index].widget())
+            chain.append(control);
     chain.insert(chain.size() - 1, m_scroll);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
@@ -250,8 +285,12 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize)
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        // A window given more room than it asked for shows more rows at once.
+        if (!m_allRows)
+            BuildRowsAbove(Twips(centralWidget()->height()));
         FitToClientHeight(Twips(centralWidget()->height()));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -271,6 +310,7 @@ void MainWindow::FitToClientHeight(int height)
 
 void MainWindow::ScrollPanels(int value)
 {
+    BuildAllRows();
     for (QFrame* panel : m_panels)
         panel->move(panel->x(), -qRound(value / 15.0));
 }
@@ -290,8 +330,9 @@ void MainWindow::BringIntoView(QWidget* field)
         m_scroll->setValue(bottom - shown);
 }
 
-FieldValues MainWindow::ControlValues() const
+FieldValues MainWindow::ControlValues()
 {
+    BuildAllRows();
     FieldValues values;
     for (int i = 0; i < kShownFieldCount; ++i)
         values[i] = m_controls[i].Value();
@@ -300,12 +341,14 @@ FieldValues MainWindow::ControlValues() const
 
 void MainWindow::ShowValues(const FieldValues& values)
 {
+    BuildAllRows();
     for (int i = 0; i < kShownFieldCount; ++i)
         m_controls[i].Show(values[i]);
 }
 
 void MainWindow::SetFieldsLocked(bool locked)
 {
+    BuildAllRows();
     for (FieldControl& control : m_controls)
         control.SetLocked(locked);
 }
@@ -427,6 +470,7 @@ void MainWindow::TakeBackLastWrite()
 
 void MainWindow::CompareWithFile()
 {
+    BuildAllRows();
     for (const auto& [field, value] : CompareWithChosenFile(*m_prompts, m_header, ControlValues(), m_targetFile))
         m_controls[std::size_t(field)].Show(value);
 }
@@ -435,6 +479,7 @@ void MainWindow::CompareWithFile()
 // selected for retyping.
 void MainWindow::PointAt(FieldControl& field)
 {
+    BuildAllRows();
     BringIntoView(field.widget());
     field.widget()->setFocus(Qt::OtherFocusReason);
     field.selectForRetyping();

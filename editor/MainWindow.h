@@ -19,15 +19,22 @@ class QScrollBar;
 
 namespace korvane {
 
+class WheelRouter;
+
 // The editor window frmMain: two panels of labelled fields that scroll
 // together, the "Файл" menu and the About item, and the editor state the
 // commands work on. Lengths are laid out from twips, 15 to a pixel.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Which rows the constructor builds: all of them, or at the program's
+    // start those the first frame shows, the rest right after that frame
+    // (or as soon as anything needs them).
+    enum class Rows { AllAtOnce, VisibleFirst };
+
     // The prompts are the user's dialogs unless a caller supplies others;
     // supplied ones must outlive the window.
-    explicit MainWindow(Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(Prompts* prompts = nullptr, QWidget* parent = nullptr, Rows rows = Rows::AllAtOnce);
     ~MainWindow() override;
 
     const HistoryHeader& Header() const { return m_header; }
@@ -38,7 +45,7 @@ public:
     void SetJournal(OpenJournal openJournal) { m_openJournal = std::move(openJournal); }
 
     // The controls' values, in the order of kShownFields.
-    FieldValues ControlValues() const;
+    FieldValues ControlValues();
     void ShowValues(const FieldValues& values);
 
     // Read-only state of every text field and list; date fields have none.
@@ -81,6 +88,9 @@ protected:
 
 private:
     void BuildPanels(QWidget* client);
+    void BuildRowsAbove(int bottom);
+    void BuildRow(int index, const FieldValue& initial);
+    void BuildAllRows();
     void BuildMenus();
     void ChainTabOrder();
     void FitToClientHeight(int height);
@@ -96,6 +106,8 @@ private:
 
     std::array<FieldControl, kShownFieldCount> m_controls{};
     std::array<QFrame*, 2> m_panels{};
+    WheelRouter* m_router = nullptr;
+    bool m_allRows = false;
     QScrollBar* m_scroll = nullptr;
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;

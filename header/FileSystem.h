@@ -84,6 +84,10 @@ class Place {
 public:
     virtual ~Place() = default;
     virtual Error open(bool write, std::unique_ptr<File>& file) = 0;
+    // Opens for an update, whose caller decides from the header it reads
+    // whether to write: a platform may then take what it learnt of the name
+    // just before opening as the open file's first facts.
+    virtual Error openToUpdate(std::unique_ptr<File>& file) { return open(true, file); }
     virtual Error create(std::unique_ptr<NewFile>& file) = 0;
     // Makes the named new file's folder entry durable; None where folders
     // cannot be synced.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -212,7 +213,7 @@ Error SyncDescriptor(int fd)
 template <typename Base>
 class DescriptorFile : public Base {
 public:
-    explicit DescriptorFile(int fd) : m_fd(fd) {}
+    explicit DescriptorFile(int fd, std::optional<Facts> looked = std::nullopt) : m_fd(fd), m_looked(looked) {}
     ~DescriptorFile() override
     {
         if (m_fd >= 0)
@@ -221,6 +222,11 @@ public:
 
     Error facts(Facts& facts) override
     {
+        // The first answer is the name's, looked at right before the open.
+        if (m_looked) {
+            facts = *std::exchange(m_looked, std::nullopt);
+            return {};
+        }
         Stat stat;
         if (const int error = StatOf(m_fd, "", stat))
             return Failed(error);
@@ -301,6 +307,7 @@ private:
     }
 
     int m_fd;
+    std::optional<Facts> m_looked;
 };
 
 using PosixFile = DescriptorFile<File>;
@@ -417,15 +424,19 @@ public:
             ::close(m_folder);
     }
 
-    Error open(bool write, std::unique_ptr<File>& file) override
+    Error open(bool write, std::unique_ptr<File>& file) override { return openFile(write, false, file); }
+    Error openToUpdate(std::unique_ptr<File>& file) override { return openFile(true, true, file); }
+
+    Error openFile(bool write, bool update, std::unique_ptr<File>& file)
     {
+        std::optional<Facts> looked;
         if (write) {
-            if (const Error refused = NotToBeWritten())
+            if (const Error refused = NotToBeWritten(update ? &looked : nullptr))
                 return refused;
         }
         const int fd = OpenAt(AT_FDCWD, m_name.constData(), write ? O_RDWR : O_RDONLY);
         if (fd >= 0) {
-            file = std::make_unique<PosixFile>(fd);
+            file = std::make_unique<PosixFile>(fd, looked);
             return {};
         }
         const int error = errno;
@@ -496,7 +507,16 @@ private:
     // for writing: opening one may act at once (a tape rewinds, a FIFO's
     // reader wakes), and a read-only /proc would answer with its own error
     // instead. What the name cannot tell, the open reports.
-    Error NotToBeWritten() const
+    //
+    // For an update the look is also what the opened file is taken to be
+    // (`looked`), one call instead of a second one on the descriptor, when
+    // it found a regular file of a whole header: the name is opened
+    // microseconds later, and what could be put in its place between the
+    // two is nothing the apply or --set would write (a FIFO or terminal
+    // fails the read, a device or another file's bytes fail their check of
+    // the header). A shorter file is asked again once locked, since a save
+    // may be growing it.
+    Error NotToBeWritten(std::optional<Facts>* looked) const
     {
         Stat stat;
         if (StatOf(AT_FDCWD, m_name.constData(), stat) != 0)
@@ -505,6 +525,10 @@ private:
             return {Error::NotFile, 0};
         if (PseudoFileSystem(AT_FDCWD, m_name.constData(), stat.device))
             return {Error::Pseudo, 0};
+        if (looked && stat.size >= qint64(kSize)) {
+            stat.id.handle = HandleMark(AT_FDCWD, m_name.constData(), stat.device);
+            *looked = Facts{true, false, stat.size, stat.id};
+        }
         return {};
     }
 

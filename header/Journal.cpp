@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -71,16 +72,29 @@ std::optional<QJsonObject> Parsed(const QByteArray& line)
     return document.object();
 }
 
-QJsonObject EntryRecord(const JournalEntry& entry)
+// An entry's line, one for every file a batch writes: the JSON a
+// QJsonObject of its fields gives, keys in the order it keeps them, put
+// together here, since making and writing out the object cost more than
+// the rest of a file's write on tmpfs. The path is the one text to escape,
+// and Qt's JSON writer escapes it.
+QByteArray EntryLine(const JournalEntry& entry)
 {
-    return {{QStringLiteral("path"), entry.path},
-            {QStringLiteral("volume"), QString::number(entry.id.volume)},
-            {QStringLiteral("index"), QString::number(entry.id.index)},
-            {QStringLiteral("born"), QString::number(entry.id.born)},
-            {QStringLiteral("handle"), QString::number(entry.id.handle)},
-            {QStringLiteral("size"), QString::number(entry.sizeBefore)},
-            {QStringLiteral("before"), QString::fromLatin1(entry.before.toBase64())},
-            {QStringLiteral("after"), QString::fromLatin1(entry.after.toBase64())}};
+    const QByteArray path = QJsonDocument(QJsonArray{entry.path}).toJson(QJsonDocument::Compact);
+    QByteArray payload;
+    payload.reserve(2 * 520 + path.size() + 200);
+    const auto text = [&](const char* key, const QByteArray& value) {
+        payload.append(key).append(":\"").append(value).append('"');
+    };
+    text("{\"after\"", entry.after.toBase64());
+    text(",\"before\"", entry.before.toBase64());
+    text(",\"born\"", QByteArray::number(entry.id.born));
+    text(",\"handle\"", QByteArray::number(entry.id.handle));
+    text(",\"index\"", QByteArray::number(entry.id.index));
+    payload.append(",\"path\":").append(QByteArrayView(path).sliced(1, path.size() - 2));
+    text(",\"size\"", QByteArray::number(entry.sizeBefore));
+    text(",\"volume\"", QByteArray::number(entry.id.volume));
+    payload.append('}');
+    return payload + '\t' + Checksum(payload) + '\n';
 }
 
 std::optional<JournalEntry> EntryOf(const QJsonObject& record)
@@ -289,7 +303,7 @@ std::optional<QString> Journal::Record(const JournalEntry& entry)
 {
     if (m_failure)
         return m_failure;
-    const QByteArray line = Line(EntryRecord(entry));
+    const QByteArray line = EntryLine(entry);
     if (const fs::Error error = m_file->append(line))
         return Failed(fs::ErrorText(error));
     m_size += line.size();

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -270,6 +272,50 @@ private slots:
         // The first command's entry: the file holds 6, not the 5 it wrote.
         QCOMPARE(undone.output, Line(path("a.hst"), "изменён после записи — не возвращён"));
         QVERIFY(ReadFile(path("a.hst")) != old && ReadFile(path("a.hst")) != atFive);
+    }
+
+    // Each entry reads back as recorded, whatever its file's name holds,
+    // and its line is the JSON object of its fields.
+    void entriesReadBackAsRecorded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("/home/trader/EURUSD60.hst");
+        QTest::newRow("quote and backslash") << QStringLiteral("/tmp/a \"b\" \\c.hst");
+        QTest::newRow("line break and tab") << QStringLiteral("/tmp/a\nb\tc.hst");
+        QTest::newRow("Cyrillic") << QStringLiteral("/home/трейдер/ЕВРДОЛ60.hst");
+        QTest::newRow("beyond the first plane") << QStringLiteral("/tmp/\U0001F600.hst");
+        QTest::newRow("control character") << QStringLiteral("/tmp/a") + QChar(0x1b) + QStringLiteral("[1m.hst");
+    }
+    void entriesReadBackAsRecorded()
+    {
+        QFETCH(QString, name);
+        const JournalEntry entry{name, FileId{2049, 1234567, quint64(1) << 63 | 42, 0xfedcba9876543211u}, 6424,
+                                 Encoded(Symbol("EURUSD", 2)), Encoded(Symbol("EURUSD", 7))};
+        auto journal = Journal::Begin(JournalCommand::Set);
+        QVERIFY(journal);
+        QVERIFY(!journal.value()->Record(entry));
+        QVERIFY(journal.value()->Finish());
+        const RecordedCommand command = only();
+        QCOMPARE(command.entries.size(), std::size_t(1));
+        const JournalEntry& read = command.entries[0];
+        QCOMPARE(read.path, entry.path);
+        QVERIFY(read.id.sameNumber(entry.id) && read.id.born == entry.id.born && read.id.handle == entry.id.handle);
+        QCOMPARE(read.sizeBefore, entry.sizeBefore);
+        QCOMPARE(read.before, entry.before);
+        QCOMPARE(read.after, entry.after);
+
+        const QList<QByteArray> lines = ReadFile(QDir(JournalFolder()).filePath(journalFiles().last())).split('\n');
+        QVERIFY(lines.size() >= 2);
+        const QByteArray payload = lines[1].left(lines[1].lastIndexOf('\t'));
+        const QJsonObject expected{{"path", entry.path},
+                                   {"volume", QString::number(entry.id.volume)},
+                                   {"index", QString::number(entry.id.index)},
+                                   {"born", QString::number(entry.id.born)},
+                                   {"handle", QString::number(entry.id.handle)},
+                                   {"size", QString::number(entry.sizeBefore)},
+                                   {"before", QString::fromLatin1(entry.before.toBase64())},
+                                   {"after", QString::fromLatin1(entry.after.toBase64())}};
+        QCOMPARE(payload, QJsonDocument(expected).toJson(QJsonDocument::Compact));
     }
 
     // The last kJournalCommands commands are kept; a command that wrote

@@ -3,6 +3,7 @@
 #include "editor/MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -86,14 +87,77 @@ class WindowTest : public QObject {
     }
 
 private slots:
+    // Every test on the window built at once and on the one built as the
+    // program starts it, the rows below the fold after the first frame.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("visibleFirst");
+        QTest::newRow("built at once") << false;
+        QTest::newRow("visible rows first") << true;
+    }
     void init()
     {
-        m_window = std::make_unique<MainWindow>(&m_prompts);
+        QFETCH_GLOBAL(bool, visibleFirst);
+        m_window = std::make_unique<MainWindow>(&m_prompts, nullptr,
+                                                visibleFirst ? MainWindow::Rows::VisibleFirst : MainWindow::Rows::AllAtOnce);
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("txtMBestBar")));
     }
     void cleanup() { m_window.reset(); }
+
+    // Built as the program starts it, the window has the rows the first
+    // frame shows before it is shown, the rest right after that frame, each
+    // as the window built at once has it; the focus starts on the first field.
+    void rowsBelowTheFoldAfterTheFirstFrame()
+    {
+        QFETCH_GLOBAL(bool, visibleFirst);
+        MainWindow window(&m_prompts, nullptr, visibleFirst ? MainWindow::Rows::VisibleFirst : MainWindow::Rows::AllAtOnce);
+        const auto row = [&](const char* name) { return window.findChild<QWidget*>(QLatin1String(name)); };
+        for (const char* name : {"txtMVersion", "txtMMinLot", "Label13", "txtMMarginCurr"})
+            QVERIFY2(row(name), name);
+        for (const char* name : {"txtMMaxLot", "Label17", "txtMComiss", "cmbMComissRange", "cmbMProfit"})
+            QVERIFY2(bool(row(name)) == !visibleFirst, name);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), row("txtMVersion"));
+        QTRY_VERIFY(row("cmbMProfit"));
+        QCOMPARE(window.findChildren<QLabel*>().size(), 41);
+        for (const char* name : {"Label17", "txtMPending", "cmbMComissRange", "cmbMProfit"}) {
+            QWidget* late = row(name);
+            QCOMPARE(late->geometry(), child(name)->geometry());
+            QVERIFY2(late->isVisible(), name);
+        }
+        QCOMPARE(qobject_cast<QLabel*>(row("Label17"))->font().stretch(), child<QLabel>("Label17")->font().stretch());
+        QCOMPARE(ValueOf(row("cmbMProfit")), QVariant(-1));
+        QVERIFY(qobject_cast<QLineEdit*>(row("txtMPending"))->isReadOnly());
+    }
+
+    // What a screen reader calls each field: its label's text.
+    void fieldsAreNamedByTheirLabels()
+    {
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(label->buddy());
+            QVERIFY2(field, qPrintable(label->objectName()));
+            QCOMPARE(field->text(QAccessible::Name), label->text());
+        }
+    }
+
+    // Values shown before the first frame reach every row, built then.
+    void valuesBeforeTheFirstFrame()
+    {
+        QFETCH_GLOBAL(bool, visibleFirst);
+        MainWindow window(&m_prompts, nullptr, visibleFirst ? MainWindow::Rows::VisibleFirst : MainWindow::Rows::AllAtOnce);
+        FieldValues values = InitialFieldValues();
+        values[std::size_t(IndexOfControl("txtMBestBar"))] = QStringLiteral("77");
+        values[std::size_t(IndexOfControl("txtMVersion"))] = QStringLiteral("401");
+        window.ShowValues(values);
+        window.SetFieldsLocked(false);
+        QCOMPARE(window.ControlValues(), values);
+        QVERIFY(!window.findChild<QLineEdit*>(QStringLiteral("txtMBestBar"))->isReadOnly());
+    }
 
     void opensReadOnlyAndEmpty()
     {

@@ -160,7 +160,7 @@ int main(int argc, char* argv[])
     }
 
     ChooseSample prompts(file);
-    MainWindow window(&prompts);
+    MainWindow window(&prompts, nullptr, MainWindow::Rows::VisibleFirst);  // as the program starts it
     prompts.window = &window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
