@@ -409,6 +409,34 @@ private slots:
         QCOMPARE(ReadFile(history), Encoded(Edited(OwnHeader("GBPUSD", 60, 2, 1))) + bars);
     }
 
+    // A journal that cannot be written (here a file where its folder
+    // belongs) stops the apply and the save before any file is touched.
+    void journalThatCannotBeWrittenStopsTheCommand_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("apply") << false;
+        QTest::newRow("save") << true;
+    }
+    void journalThatCannotBeWrittenStopsTheCommand()
+    {
+        QFETCH(bool, save);
+        const QString own = openAndEdit();
+        const QString other = file(QStringLiteral("GBPUSD60.hst"), OwnHeader("GBPUSD", 60, 2, 1), 88);
+        const QByteArray before = ReadFile(own) + ReadFile(other);
+        QVERIFY(WriteFile(JournalFolder(), "not a folder"));
+        const auto removeBlocker = qScopeGuard([] { QFile::remove(JournalFolder()); });
+        if (save)
+            this->save(true);
+        else
+            apply({other, own});
+        const QString failed = save ? QStringLiteral("При сохранении произошла ошибка: ")
+                                    : QStringLiteral("При применении произошла ошибка: ");
+        QCOMPARE(m_prompts.messages, QStringList{failed + JournalFailedText(QStringLiteral("папку не удалось создать"))});
+        QVERIFY(m_prompts.progressTotals.empty());
+        QCOMPARE(ReadFile(own) + ReadFile(other), before);
+        QCOMPARE(Encoded(m_window->Header()), Encoded(sample::EurUsdHour()));
+    }
+
     // An apply into other files and the window's own is taken back with
     // the old bytes exact; the window then shows what its file holds again,
     // and the item is disabled once nothing is left to take back.
