@@ -39,7 +39,9 @@ const OptionText kShow{{QStringLiteral("show")},
                                       "(Version, Symbol, Period...), затем %2 скрытых в hex")
                            .arg(kShownFieldCount)
                            .arg(layout::kFieldCount - kShownFieldCount)};
-const OptionText kJson{{QStringLiteral("json")}, QStringLiteral("вместе с --show: один массив JSON")};
+const OptionText kJson{{QStringLiteral("json")},
+                       QStringLiteral("вместе с --show: один массив JSON;\n"
+                                      "вместе с --diff: один объект JSON")};
 const OptionText kSet{{QStringLiteral("set")},
                       QStringLiteral("записать в каждый файл поле ИМЯ; остальные поля\n"
                                      "каждого файла остаются прежними; --set повторяется"),

@@ -30,14 +30,17 @@ struct Walk {
 // report.
 Result<Walk> WalkNames(const QStringList& names, bool recursive);
 
-// What a command under -r prints last on standard error: how many files it
-// skipped as no history files, and each folder that held none. Empty when
-// there is nothing to say; `noHistory` tells whether a folder held none.
+// What a command under -r learns of the files found in folders, and says
+// last on standard error: how many it passed over as no history files, and
+// each folder that held none.
 struct SkippedFiles {
     int notHistory = 0;
     std::vector<bool> folderHasHistory;  // by index in Walk::folders
     explicit SkippedFiles(const Walk& walk) : folderHasHistory(std::size_t(walk.folders.size()), false) {}
+    // A file whose header was read: a history file or not. Names given count
+    // for neither.
     void Found(const WalkedFile& file, bool history);
+    // The lines to print last; empty when there is nothing to say.
     QString Report(const Walk& walk) const;
     bool AnyFolderWithoutHistory() const;
 };

@@ -1,4 +1,5 @@
 #include "BenchFiles.h"
+#include "Rounds.h"
 #include "Spawn.h"
 #include "header/HeaderCodec.h"
 #include "tests/support/SampleHeader.h"
@@ -122,43 +123,82 @@ void BM_ReferenceCommand(benchmark::State& state, Source source, bool inMemory)
     state.SetItemsProcessed(state.iterations() * kFolders * kPerFolder);
 }
 
-// The calls each file needs and nothing else; with `walk`, after reading
-// each folder's entries as -r must.
-void BM_ReferenceRawLoop(benchmark::State& state, bool walk, bool inMemory)
+// The calls each file needs and nothing else, writing `value` as the
+// spread; with `walk`, after reading each folder's entries as -r must.
+bool RawLoop(const Tree& tree, bool walk, std::int32_t value)
 {
-    const Tree& tree = TreeOf(inMemory);
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_len = off_t(kSize);
-    const std::size_t spred = 124;
-    std::int32_t value = 0;
-    for (auto _ : state) {
-        ++value;
-        std::vector<std::string> found;
-        if (walk) {
-            for (const std::string& folder : tree.folders) {
-                DIR* dir = ::opendir(folder.c_str());
-                if (!dir)
-                    return state.SkipWithError("opendir failed");
-                while (const dirent* entry = ::readdir(dir))
-                    if (entry->d_name[0] != '.')
-                        found.push_back(folder + "/" + entry->d_name);
-                ::closedir(dir);
-            }
-        }
-        for (const std::string& path : walk ? found : tree.paths) {
-            HeaderBytes bytes{};
-            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0
-                || ::pread(fd, bytes.data(), kSize, 0) != ssize_t(kSize))
-                return state.SkipWithError("open/lock/pread failed");
-            std::memcpy(bytes.data() + spred, &value, sizeof value);
-            if (::pwrite(fd, bytes.data(), kSize, 0) != ssize_t(kSize) || ::fdatasync(fd) != 0)
-                return state.SkipWithError("pwrite/fdatasync failed");
-            ::close(fd);
+    constexpr std::size_t kSpred = 124;
+    std::vector<std::string> found;
+    if (walk) {
+        for (const std::string& folder : tree.folders) {
+            DIR* dir = ::opendir(folder.c_str());
+            if (!dir)
+                return false;
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.')
+                    found.push_back(folder + "/" + entry->d_name);
+            ::closedir(dir);
         }
     }
+    for (const std::string& path : walk ? found : tree.paths) {
+        HeaderBytes bytes{};
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0 || ::pread(fd, bytes.data(), kSize, 0) != ssize_t(kSize))
+            return false;
+        std::memcpy(bytes.data() + kSpred, &value, sizeof value);
+        if (::pwrite(fd, bytes.data(), kSize, 0) != ssize_t(kSize) || ::fdatasync(fd) != 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+void BM_ReferenceRawLoop(benchmark::State& state, bool walk, bool inMemory)
+{
+    const Tree& tree = TreeOf(inMemory);
+    std::int32_t value = 0;
+    for (auto _ : state)
+        if (!RawLoop(tree, walk, --value))  // below zero: never the commands' values
+            return state.SkipWithError("the raw loop failed");
     state.SetItemsProcessed(state.iterations() * kFolders * kPerFolder);
+}
+
+// On a machine whose disk others share, two benchmarks timed apart see
+// different spells of it: this one runs the raw loop and the command in
+// turn in each iteration and reports the command's time over the loop's.
+void BM_ReferencePaired(benchmark::State& state, Source source)
+{
+    const Tree& tree = TreeOf(false);
+    static int round = 0;
+    double command = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        const int r = round++ % 2;
+        std::vector<std::string> arguments{KORVANE_PROGRAM};
+        if (source == Source::Recursive) {
+            arguments.insert(arguments.end(), {"-r", "--set", "Spred=" + std::to_string(20 + r), tree.top});
+        } else {
+            if (source == Source::Preset)
+                arguments.insert(arguments.end(), {"--set-from", tree.presets[r]});
+            else
+                arguments.insert(arguments.end(), {"--set-from", tree.references[r], "--fields", "conditions"});
+            arguments.insert(arguments.end(), tree.paths.begin(), tree.paths.end());
+        }
+        const double started = NowMs();
+        if (!RawLoop(tree, source == Source::Recursive, -std::int32_t(round)))  // never the command's value
+            return state.SkipWithError("the raw loop failed");
+        const double between = NowMs();
+        if (spawn::Wait(spawn::Start(arguments, -1)) != 0)
+            return state.SkipWithError("korvane failed");
+        const double ended = NowMs();
+        raw += between - started;
+        command += ended - between;
+        state.SetIterationTime((ended - between) / 1e3);
+    }
+    state.counters["vs_raw"] = command / raw;
 }
 
 #define KORVANE_REFERENCE_BENCHMARKS(suffix, inMemory)                                                    \
@@ -175,5 +215,8 @@ void BM_ReferenceRawLoop(benchmark::State& state, bool walk, bool inMemory)
 
 KORVANE_REFERENCE_BENCHMARKS(, false);
 KORVANE_REFERENCE_BENCHMARKS(_tmpfs, true);
+BENCHMARK_CAPTURE(BM_ReferencePaired, set_from_preset_10000, Source::Preset)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferencePaired, set_from_file_10000, Source::HistoryFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReferencePaired, recursive_set_10000, Source::Recursive)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -167,6 +167,30 @@ int StatOf(int fd, const char* name, Stat& stat)
     return 0;
 }
 
+// Writes all of `bytes`, from offset 0 on, or with `append` where the file
+// ends (a file opened with O_APPEND); `done` counts the bytes that went.
+Error WriteAll(int fd, const QByteArray& bytes, qsizetype& done, bool append = false)
+{
+    done = 0;
+    while (done < bytes.size()) {
+        const char* data = bytes.constData() + done;
+        const std::size_t left = std::size_t(bytes.size() - done);
+        const ssize_t n =
+            Retried([&] { return append ? ::write(fd, data, left) : ::pwrite(fd, data, left, off_t(done)); });
+        if (n < 0)
+            return Errno();
+        if (n == 0)
+            return Failed(EIO);
+        done += n;
+    }
+    return {};
+}
+
+Error Truncate(int fd, qint64 size)
+{
+    return Retried([&] { return ::ftruncate(fd, off_t(size)); }) == 0 ? Error{} : Errno();
+}
+
 // fdatasync is enough on Linux; Apple's fsync leaves the data in the
 // drive's cache, so there F_FULLFSYNC, with fsync where it is refused.
 Error SyncDescriptor(int fd)
@@ -228,28 +252,11 @@ public:
         return {};
     }
 
-    Error write(const QByteArray& bytes, qsizetype& done) override
-    {
-        done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = Retried([&] {
-                return ::pwrite(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done), off_t(done));
-            });
-            if (n < 0)
-                return Errno();
-            if (n == 0)
-                return Failed(EIO);
-            done += n;
-        }
-        return {};
-    }
+    Error write(const QByteArray& bytes, qsizetype& done) override { return WriteAll(m_fd, bytes, done); }
 
     Error sync() override { return SyncDescriptor(m_fd); }
 
-    Error truncate(qint64 size) override
-    {
-        return Retried([&] { return ::ftruncate(m_fd, off_t(size)); }) == 0 ? Error{} : Errno();
-    }
+    Error truncate(qint64 size) override { return Truncate(m_fd, size); }
 
     Error tryLock(bool exclusive) override
     {
@@ -589,22 +596,10 @@ public:
     Error append(const QByteArray& bytes) override
     {
         qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                Retried([&] { return ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done)); });
-            if (n < 0)
-                return Errno();
-            if (n == 0)
-                return Failed(EIO);
-            done += n;
-        }
-        return {};
+        return WriteAll(m_fd, bytes, done, true);
     }
     Error sync() override { return SyncDescriptor(m_fd); }
-    Error truncate(qint64 size) override
-    {
-        return Retried([&] { return ::ftruncate(m_fd, off_t(size)); }) == 0 ? Error{} : Errno();
-    }
+    Error truncate(qint64 size) override { return Truncate(m_fd, size); }
 
 private:
     int m_fd;

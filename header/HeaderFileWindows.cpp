@@ -101,6 +101,24 @@ OVERLAPPED At(qsizetype offset)
     return at;
 }
 
+// Writes all of `bytes`, from offset 0 on, or with `append` where the
+// file's pointer stands (a file opened for appending); `done` counts the
+// bytes that went.
+Error WriteAll(HANDLE handle, const QByteArray& bytes, qsizetype& done, bool append = false)
+{
+    done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at = At(done);
+        DWORD put = 0;
+        if (!::WriteFile(handle, bytes.constData() + done, DWORD(bytes.size() - done), &put, append ? nullptr : &at))
+            return LastError();
+        if (put == 0)
+            return Failed(ERROR_WRITE_FAULT);
+        done += put;
+    }
+    return {};
+}
+
 // An open handle; closed on every path. A held byte-range lock is given back
 // first, since the system frees a closed handle's locks only when it gets
 // round to it. `Base` is File for a file that was found, NewFile for one
@@ -149,20 +167,7 @@ public:
         return {};
     }
 
-    Error write(const QByteArray& bytes, qsizetype& done) override
-    {
-        done = 0;
-        while (done < bytes.size()) {
-            OVERLAPPED at = At(done);
-            DWORD put = 0;
-            if (!::WriteFile(m_handle, bytes.constData() + done, DWORD(bytes.size() - done), &put, &at))
-                return LastError();
-            if (put == 0)
-                return Failed(ERROR_WRITE_FAULT);
-            done += put;
-        }
-        return {};
-    }
+    Error write(const QByteArray& bytes, qsizetype& done) override { return WriteAll(m_handle, bytes, done); }
 
     // On NTFS this also makes a new file's entry durable.
     Error sync() override { return ::FlushFileBuffers(m_handle) ? Error{} : LastError(); }
@@ -393,15 +398,7 @@ public:
     Error append(const QByteArray& bytes) override
     {
         qsizetype done = 0;
-        while (done < bytes.size()) {
-            DWORD n = 0;
-            if (!::WriteFile(m_handle, bytes.constData() + done, DWORD(bytes.size() - done), &n, nullptr))
-                return LastError();
-            if (n == 0)
-                return Failed(ERROR_WRITE_FAULT);
-            done += n;
-        }
-        return {};
+        return WriteAll(m_handle, bytes, done, true);
     }
     Error sync() override { return ::FlushFileBuffers(m_handle) ? Error{} : LastError(); }
     Error truncate(qint64 size) override

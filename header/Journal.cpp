@@ -261,19 +261,13 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
     const QByteArray head = Line({{QStringLiteral("journal"), 1},
                                   {QStringLiteral("command"), QLatin1String(KindName(what))},
                                   {QStringLiteral("time"), now.toString(Qt::ISODateWithMs)}});
-    fs::Error error = journal->m_file->append(head);
-    if (!error)
-        error = journal->m_file->sync();
-    if (error) {
+    // Written, not yet flushed: the flushes come once a second and at the
+    // end, so that a command pays for them once, not before its first file.
+    if (const fs::Error error = journal->m_file->append(head)) {
         const QString text = fs::ErrorText(error);
         journal->m_file.reset();
         QFile::remove(path);
         return R::Failure(JournalFailure(text));
-    }
-    if (const FileStatus synced = SyncFolderOf(path); !synced) {
-        journal->m_file.reset();
-        QFile::remove(path);
-        return R::Failure(JournalFailure(synced.error().description));
     }
     journal->m_size = head.size();
     journal->m_sinceSync.start();
@@ -310,11 +304,24 @@ std::optional<QString> Journal::Record(const JournalEntry& entry)
     ++m_entries;
     m_synced = false;
     if (m_sinceSync.elapsed() >= kSyncEveryMs) {
-        if (const fs::Error error = m_file->sync())
-            return Failed(fs::ErrorText(error));
-        m_synced = true;
+        if (std::optional<QString> failed = Sync())
+            return Failed(*failed);
         m_sinceSync.restart();
     }
+    return std::nullopt;
+}
+
+std::optional<QString> Journal::Sync()
+{
+    if (const fs::Error error = m_file->sync())
+        return fs::ErrorText(error);
+    // A new file's name is durable only with its folder: once per journal.
+    if (!m_folderSynced) {
+        if (const FileStatus synced = SyncFolderOf(m_path); !synced)
+            return synced.error().description;
+        m_folderSynced = true;
+    }
+    m_synced = true;
     return std::nullopt;
 }
 
@@ -328,8 +335,8 @@ FileStatus Journal::Finish()
     }
     FileStatus status = FileStatus::Success({});
     if (!m_synced) {
-        if (const fs::Error error = m_file->sync())
-            status = FailedWith(JournalFailedText(fs::ErrorText(error)));
+        if (const std::optional<QString> failed = Sync())
+            status = FailedWith(JournalFailedText(*failed));
     }
     m_file.reset();
     Prune();

@@ -63,8 +63,9 @@ QString JournalFolder();
 
 // The journal of one command while it runs. Each entry is written through to
 // the system before its file is written, so a killed command can still be
-// taken back; the journal reaches the disk at least once a second and at
-// the end. A journal that failed once records nothing more.
+// taken back; the journal reaches the disk (with its folder entry) at least
+// once a second and at the end. A journal that failed once records nothing
+// more.
 class Journal : public WriteLog {
 public:
     // The new journal, on the disk with its folder entry, or why not: then
@@ -81,12 +82,15 @@ public:
 private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
     std::optional<QString> Failed(const QString& systemText);
+    // The file, and once its folder, on the storage device; or why not.
+    std::optional<QString> Sync();
 
     QString m_path;
     std::unique_ptr<fs::JournalFile> m_file;
     qint64 m_size = 0;
     int m_entries = 0;
     bool m_synced = true;
+    bool m_folderSynced = false;
     bool m_finished = false;
     std::optional<QString> m_failure;
     QElapsedTimer m_sinceSync;

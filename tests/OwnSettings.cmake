@@ -1,7 +1,8 @@
 # Checks the tests as registered (ctest --show-only=json-v1): every test
 # program runs with XDG_CONFIG_HOME in a folder of its own under the build's
-# settings folder, so that what a run remembers, the file dialog's folders
-# above all, never reaches the user's ~/.config.
+# settings folder, and XDG_STATE_HOME in its state folder, so that what a run
+# remembers, the file dialog's folders above all, never reaches the user's
+# ~/.config, and the journal of its writes never the user's ~/.local/state.
 #   cmake -DCTEST=... -DBUILD=... -DSETTINGS=... -P OwnSettings.cmake
 execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD}
                 OUTPUT_VARIABLE json RESULT_VARIABLE result)
@@ -20,7 +21,8 @@ foreach(i RANGE ${last})
     if(program STREQUAL CMAKE_COMMAND)
         continue()
     endif()
-    set(own FALSE)
+    set(config FALSE)
+    set(state FALSE)
     string(JSON properties ERROR_VARIABLE none GET "${json}" tests ${i} properties)
     if(NOT none)
         string(JSON count LENGTH "${properties}")
@@ -31,15 +33,19 @@ foreach(i RANGE ${last})
                 string(JSON environment GET "${properties}" ${p} value)
                 string(FIND "${environment}" "\"XDG_CONFIG_HOME=${SETTINGS}/${name}\"" at)
                 if(at GREATER -1)
-                    set(own TRUE)
+                    set(config TRUE)
+                endif()
+                string(FIND "${environment}" "\"XDG_STATE_HOME=${SETTINGS}/${name}/state\"" at)
+                if(at GREATER -1)
+                    set(state TRUE)
                 endif()
             endif()
         endforeach()
     endif()
-    if(NOT own)
+    if(NOT config OR NOT state)
         list(APPEND stray ${name})
     endif()
 endforeach()
 if(stray)
-    message(FATAL_ERROR "these tests would remember into the user's own settings: ${stray}")
+    message(FATAL_ERROR "these tests would remember into the user's own settings or journal: ${stray}")
 endif()

@@ -6,7 +6,8 @@
 // It starts as the program does (same process set-up, same locale), so a
 // fault test can run it under strace or prlimit.
 // With --churn it saves and reads TARGET COUNT times instead, each header
-// 384 copies of one byte, and fails if a read finds a mix of two headers.
+// 384 copies of one byte, and fails if a read finds a mix of two headers
+// (a busy file is tried again).
 // Usage: fault_write [--window] TARGET SOURCE | --churn COUNT TARGET SEED
 // Exit: 0 saved, 1 the save failed, 2 the source could not be opened,
 // 3 a read found a mixed header.
@@ -71,9 +72,19 @@ int Churn(int count, const QString& target, int seed)
     for (int i = 0; i < count; ++i) {
         HeaderBytes bytes;
         bytes.fill(std::uint8_t(seed + 2 * i));
-        if (const FileStatus written = WriteHeaderFile(target, DecodeHeader(bytes)); !written)
+        // Two churners on a loaded machine can keep the header from each
+        // other past the wait; "busy" is then the right answer, and the
+        // step is simply taken again. Only a mix, or any other failure, fails.
+        const FileStatus written = WriteHeaderFile(target, DecodeHeader(bytes));
+        if (!written && written.error().kind == FileFailure::Busy) {
+            --i;
+            continue;
+        }
+        if (!written)
             return Told(written.error().description, 1);
-        const auto read = ReadHeaderFile(target);
+        auto read = ReadHeaderFile(target);
+        while (!read && read.error().kind == FileFailure::Busy)
+            read = ReadHeaderFile(target);
         if (!read)
             return Told(read.error().description, 1);
         const HeaderBytes seen = EncodeHeader(read.value());

@@ -124,7 +124,27 @@ const QByteArray kPreset = R"({"Spread": 20, "Комиссия": 7.5, "ComissTyp
 class ReferenceTest : public QObject {
     Q_OBJECT
 
+    // The sources, made once: the reference, its --show --json, a preset.
+    QTemporaryDir m_sources;
+    QString m_reference;
+    QString m_json;
+    QString m_shown;  // the reference's --show --json as printed
+    QString m_preset;
+
 private slots:
+    void initTestCase()
+    {
+        m_reference = m_sources.filePath(QStringLiteral("reference.hst"));
+        QVERIFY(WriteFile(m_reference, Encoded(Reference()) + RandomBytes(300, 3)));
+        const Ran shown = RunProgram({QStringLiteral("--show"), QStringLiteral("--json"), m_reference});
+        QVERIFY2(shown.status == 0, qPrintable(shown.errors));
+        m_shown = shown.output;
+        m_json = m_sources.filePath(QStringLiteral("reference.json"));
+        QVERIFY(WriteFile(m_json, m_shown.toUtf8()));
+        m_preset = m_sources.filePath(QStringLiteral("preset.json"));
+        QVERIFY(WriteFile(m_preset, kPreset));
+    }
+
     // Each form of a source writes the bytes the same values given to --set
     // write: a history file, its --show --json, a preset in a file and on
     // standard input, with --set over any of them.
@@ -158,15 +178,6 @@ private slots:
         QFETCH(QStringList, preset);
 
         QTemporaryDir dir;
-        const QString reference = dir.filePath(QStringLiteral("reference.hst"));
-        QVERIFY(WriteFile(reference, Encoded(Reference()) + RandomBytes(300, 3)));
-        const Ran shown = RunProgram({QStringLiteral("--show"), QStringLiteral("--json"), reference});
-        QCOMPARE(shown.status, 0);
-        const QString json = dir.filePath(QStringLiteral("reference.json"));
-        QVERIFY(WriteFile(json, shown.output.toUtf8()));
-        const QString presetFile = dir.filePath(QStringLiteral("preset.json"));
-        QVERIFY(WriteFile(presetFile, kPreset));
-
         // What --set is given: the source's values, --set's over them.
         std::map<QString, QString> values;
         if (preset.isEmpty()) {
@@ -174,7 +185,7 @@ private slots:
             QVERIFY(rows);
             for (const int row : rows.value()) {
                 const QString name = RecordName(kShownIndexOfRow[std::size_t(row)]);
-                values[name] = PrintedMember(shown.output, name);
+                values[name] = PrintedMember(m_shown, name);
             }
         }
         for (const QString& setting : preset + over)
@@ -185,9 +196,9 @@ private slots:
             settings << QStringLiteral("--set") << name + QLatin1Char('=') + value;
 
         QStringList arguments{QStringLiteral("--set-from")};
-        arguments << (source == QStringLiteral("file")     ? reference
-                      : source == QStringLiteral("json")   ? json
-                      : source == QStringLiteral("preset") ? presetFile
+        arguments << (source == QStringLiteral("file")     ? m_reference
+                      : source == QStringLiteral("json")   ? m_json
+                      : source == QStringLiteral("preset") ? m_preset
                                                            : QStringLiteral("-"));
         if (!fields.isEmpty())
             arguments << QStringLiteral("--fields") << fields;
@@ -461,6 +472,26 @@ private slots:
         for (int i = 0; i < historyFiles.size(); ++i)
             QCOMPARE(after[i].mid(FieldNamed(QStringLiteral("Spred")).offset, 4), Int32Bytes(20));
         QCOMPARE(after.mid(3), before.mid(3));
+
+        // A reference's conditions into the whole folder in one command.
+        const Ran taken = RunProgram({QStringLiteral("--set-from"), m_reference, QStringLiteral("--fields"),
+                                      QStringLiteral("conditions"), QStringLiteral("-r"), top});
+        QCOMPARE(taken.status, 0);
+        QCOMPARE(taken.errors, skipped);
+        // Every number and list as the reference holds it (a text is
+        // padded as --set pads it), the symbol the file's own.
+        const QByteArray reference = Encoded(Reference());
+        for (const QString& file : historyFiles) {
+            const QByteArray now = ReadFile(file);
+            for (const int field : ConditionFields()) {
+                const layout::Field& f = LayoutOf(kShownFields[field]);
+                if (f.type != layout::FieldType::Text)
+                    QCOMPARE(now.mid(f.offset, f.width), reference.mid(f.offset, f.width));
+            }
+            QCOMPARE(now.mid(FieldNamed(QStringLiteral("Symbol")).offset, 12),
+                     history.mid(FieldNamed(QStringLiteral("Symbol")).offset, 12));
+        }
+        QCOMPARE(snapshot().mid(3), before.mid(3));
 
         const QString empty = dir.filePath(QStringLiteral("empty"));
         const Ran none = RunProgram({QStringLiteral("-r"), QStringLiteral("--set"), QStringLiteral("Spred=5"), empty});

@@ -110,6 +110,24 @@ bool Save(QWidget& window, const QString& path)
     return saved;
 }
 
+// Saves the message box whose text starts with `start` as `file` once it
+// is up, its details shown, and closes it: for a box that comes after
+// others the command shows first.
+void ShootBoxWhenUp(QWidget& window, bool& ok, const QString& start, const QString& file)
+{
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&ok, poll, start, file] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().startsWith(start))
+            return;
+        poll->stop();
+        ShowDetails(*box);
+        ok = Save(*box, file) && ok;
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(50);
+}
+
 // Runs `shoot` on the dialog of type `Dialog` that is up in 300 ms, once
 // the command that opens it has started; no such dialog then is a failure.
 template <typename Dialog>
@@ -214,17 +232,7 @@ int main(int argc, char* argv[])
             });
         });
     });
-    auto* summary = new QTimer(&window);
-    QObject::connect(summary, &QTimer::timeout, &window, [&, summary] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->text().startsWith(QStringLiteral("Записано:")))
-            return;
-        summary->stop();
-        ShowDetails(*box);
-        ok = Save(*box, out.filePath(QStringLiteral("apply-summary.png"))) && ok;
-        box->button(QMessageBox::Ok)->click();
-    });
-    summary->start(50);
+    ShootBoxWhenUp(window, ok, QStringLiteral("Записано:"), out.filePath(QStringLiteral("apply-summary.png")));
     window.ApplyToFiles();
 
     // «Сравнить с файлом...» with a file of another broker's conditions, one
@@ -259,17 +267,7 @@ int main(int argc, char* argv[])
         ok = Save(box, out.filePath(QStringLiteral("undo-confirm.png"))) && ok;
         box.button(QMessageBox::Yes)->click();
     });
-    auto* undone = new QTimer(&window);
-    QObject::connect(undone, &QTimer::timeout, &window, [&, undone] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->text().startsWith(QStringLiteral("Возвращено:")))
-            return;
-        undone->stop();
-        ShowDetails(*box);
-        ok = Save(*box, out.filePath(QStringLiteral("undo-summary.png"))) && ok;
-        box->button(QMessageBox::Ok)->click();
-    });
-    undone->start(50);
+    ShootBoxWhenUp(window, ok, QStringLiteral("Возвращено:"), out.filePath(QStringLiteral("undo-summary.png")));
     window.TakeBackLastWrite();
     return ok ? 0 : 1;
 }
