@@ -184,6 +184,11 @@ struct IoCount {
 inline IoCount ThreadIo()
 {
     IoCount count;
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime probes memory by writing it into a pipe of its
+    // own, so the thread's counters are not the program's I/O: not counted.
+    return count;
+#endif
     const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return count;
