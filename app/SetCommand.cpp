@@ -33,9 +33,10 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 
 // One file's line: the write, or with --dry-run the same steps up to the
 // write (the file opened for writing under its lock), told as the write
-// would be.
-QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, WriteLog* journal, bool& failed,
-                bool& notHistory)
+// would be. A file found in a folder and shorter than a header is no
+// history file either, as one whose header is not a history file's.
+QString SetFile(const QString& path, bool found, const HeaderChange& change, bool dryRun, WriteLog* journal,
+                bool& failed, bool& notHistory)
 {
     notHistory = false;
     if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
@@ -43,7 +44,8 @@ QString SetFile(const QString& path, const HeaderChange& change, bool dryRun, Wr
         return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
     }
     const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write, {}, journal);
-    notHistory = done.kind == FileOutcome::NotWritten && done.failure.kind == FileFailure::Refused;
+    notHistory = done.kind == FileOutcome::NotWritten
+                 && (done.failure.kind == FileFailure::Refused || (found && done.failure.kind == FileFailure::TooShort));
     failed = !Applied(done.kind);
     if (dryRun && done.kind == FileOutcome::Written)
         return QStringLiteral("будет записан") + ChangedFields(DecodeHeader(done.before), DecodeHeader(done.header));
@@ -79,7 +81,7 @@ int RunSet(const ScriptCommand& given)
     // stops the command there.
     std::unique_ptr<WriteLog> journal;
     if (!command.dryRun) {
-        auto begun = Journal::Begin(JournalCommand::Set);
+        auto begun = Journal::Begin(given.source ? JournalCommand::SetFrom : JournalCommand::Set);
         if (!begun) {
             Print(Stream::Errors, QStringLiteral("korvane: ") + begun.error().description + QLatin1Char('\n'));
             return 1;
@@ -102,7 +104,7 @@ int RunSet(const ScriptCommand& given)
         } else {
             bool failed = false;
             bool notHistory = false;
-            text = SetFile(paths[i], change, command.dryRun, journal.get(), failed, notHistory);
+            text = SetFile(paths[i], found, change, command.dryRun, journal.get(), failed, notHistory);
             if (!failed || notHistory)
                 skipped.Found(files[std::size_t(i)], !notHistory);
             if (notHistory && found)

@@ -150,6 +150,10 @@ int RunShow(const ScriptCommand& command)
                 shown = FieldsLine(fileLine, read.value(), rows);
             else
                 shown = TextBlock(fileLine, read.value());
+        } else if (walked.folder >= 0 && read.error().kind == FileFailure::TooShort) {
+            // A short file found in a folder (a note) is no history file.
+            skipped.Found(walked, false);
+            continue;
         } else {
             status = 1;
             Print(Stream::Errors, QStringLiteral("korvane: %1: %2\n").arg(fileLine, read.error().description));

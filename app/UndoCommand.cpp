@@ -3,6 +3,7 @@
 
 #include "app/Console.h"
 #include "app/ScriptCommands.h"
+#include "app/TextForm.h"
 #include "header/HeaderFile.h"
 #include "header/TakeBack.h"
 
@@ -36,7 +37,7 @@ int RunUndo(const ScriptCommand& command)
         const TakenBack outcome = RestoreHeaderFile(entry, command.dryRun);
         if (outcome.kind != TakenBack::Restored && outcome.kind != TakenBack::AlreadyOld)
             status = 1;
-        Print(Stream::Output, QDir::toNativeSeparators(entry.path) + QStringLiteral(": ")
+        Print(Stream::Output, NameOnOneLine(entry.path) + QStringLiteral(": ")
                                   + TakenBackText(outcome, command.dryRun) + QLatin1Char('\n'));
     }
     if (!command.dryRun) {
@@ -51,6 +52,8 @@ int RunUndo(const ScriptCommand& command)
 int RunHistory()
 {
     const JournalContents journal = ReadJournal();
+    if (journal.commands.empty())
+        Print(Stream::Output, QStringLiteral("Журнал записей пуст.\n"));
     for (const RecordedCommand& command : journal.commands) {
         QString line = QStringLiteral("%1  %2, файлов: %3, поля: %4")
                            .arg(CommandTimeText(command), CommandText(command.what))

@@ -34,13 +34,14 @@ const char* KindName(JournalCommand what)
     case JournalCommand::Save: return "save";
     case JournalCommand::Apply: return "apply";
     case JournalCommand::Set: return "set";
+    case JournalCommand::SetFrom: return "set-from";
     }
     return "";
 }
 
 std::optional<JournalCommand> KindNamed(const QString& name)
 {
-    for (const JournalCommand what : {JournalCommand::Save, JournalCommand::Apply, JournalCommand::Set})
+    for (const JournalCommand what : {JournalCommand::Save, JournalCommand::Apply, JournalCommand::Set, JournalCommand::SetFrom})
         if (name == QLatin1String(KindName(what)))
             return what;
     return std::nullopt;
@@ -217,6 +218,7 @@ QString CommandText(JournalCommand what)
     case JournalCommand::Save: return QStringLiteral("Сохранить");
     case JournalCommand::Apply: return QStringLiteral("Применить к файлам");
     case JournalCommand::Set: return QStringLiteral("--set");
+    case JournalCommand::SetFrom: return QStringLiteral("--set-from");
     }
     return {};
 }

@@ -49,12 +49,12 @@ public:
 };
 
 // What wrote: the commands a user can take back.
-enum class JournalCommand { Save, Apply, Set };
+enum class JournalCommand { Save, Apply, Set, SetFrom };
 
 // Opens the log of one command, or says why the command must not begin.
 using OpenJournal = std::function<Result<std::unique_ptr<WriteLog>, FileFailure>(JournalCommand)>;
 
-// The command as a user names it («Сохранить», «Применить к файлам», --set).
+// The command as a user names it («Сохранить», «Применить к файлам», --set, --set-from).
 QString CommandText(JournalCommand what);
 
 // $XDG_STATE_HOME/korvane (~/.local/state/korvane) on Linux,

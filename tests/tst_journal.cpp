@@ -110,6 +110,9 @@ private slots:
         QVERIFY(WriteFile(path(QStringLiteral("notes.txt")), QByteArray("spread 20\n").repeated(50)));
         const QStringList files = {path("EURUSD60.hst"), path("GBPUSD60.hst"), path("USDJPY60.hst"), path("notes.txt")};
 
+        const Ran nothing = Run({"--history"});
+        QCOMPARE(nothing.status, 0);
+        QCOMPARE(nothing.output, QStringLiteral("Журнал записей пуст.\n"));
         QCOMPARE(Run(QStringList{"--set", "Spred=20"} + files).status, 1);  // the note is no history file
         const QByteArray eurAt20 = ReadFile(files[0]);
         QCOMPARE(Run({"--set", "Spred=30", "--set", "Comiss=7", files[0]}).status, 0);
@@ -152,8 +155,36 @@ private slots:
         QCOMPARE(none.status, 1);
         QCOMPARE(none.errors, QStringLiteral("korvane: в журнале записей нет записи, которую можно отменить\n"));
 
+        QCOMPARE(Run({"--set-from", files[1], "--fields", "Spred", files[0]}).status, 0);
         lines = Run({"--history"}).output.split('\n', Qt::SkipEmptyParts);
-        QVERIFY(lines[0].endsWith(QStringLiteral(" (отменена)")) && lines[1].endsWith(QStringLiteral(" (отменена)")));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].endsWith(QStringLiteral("--set-from, файлов: 1, поля: Spred")), qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith(QStringLiteral(" (отменена)")) && lines[2].endsWith(QStringLiteral(" (отменена)")));
+    }
+
+    // --undo prints each name on one line, as --set printed it: nothing in
+    // a name reaches the terminal as a control character.
+    void undoNamesOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("plain") << "plain.hst" << "plain.hst";
+#ifndef Q_OS_WIN
+        QTest::newRow("escape and line break") << "x\x1b[31mred\nline.hst" << "x\\x1b[31mred\\x0aline.hst";
+#endif
+    }
+    void undoNamesOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, printed);
+        file(name, Symbol("EURUSD", 2));
+        const QString shown = QDir::toNativeSeparators(path(printed));
+        const Ran set = Run({"--set", "Spred=20", path(name)});
+        QCOMPARE(set.output, shown + QStringLiteral(": записан\n"));
+        QCOMPARE(Run({"--undo", "--dry-run"}).output, shown + QStringLiteral(": будет возвращён\n"));
+        const Ran undone = Run({"--undo"});
+        QCOMPARE(undone.status, 0);
+        QCOMPARE(undone.output, shown + QStringLiteral(": возвращён\n"));
     }
 
     // Each file as it stands when its command is taken back: only the very

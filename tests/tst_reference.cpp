@@ -431,6 +431,7 @@ private slots:
             QVERIFY(WriteFile(file, history));
         QVERIFY(WriteFile(top + QStringLiteral("/b-sub/notes.txt"), notes));
         QVERIFY(WriteFile(top + QStringLiteral("/zeros.hst"), QByteArray(384, '\0')));
+        QVERIFY(WriteFile(top + QStringLiteral("/readme.txt"), QByteArray("see notes\n")));  // shorter than a header
 #ifndef Q_OS_WIN
         QVERIFY(QFile::link(top, top + QStringLiteral("/b-sub/up")));  // a loop, were it followed
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("empty")), top + QStringLiteral("/d-link")));
@@ -439,7 +440,8 @@ private slots:
             QList<QByteArray> bytes;
             for (const QString& file : historyFiles)
                 bytes << ReadFile(file);
-            return bytes << ReadFile(top + QStringLiteral("/b-sub/notes.txt")) << ReadFile(top + QStringLiteral("/zeros.hst"));
+            return bytes << ReadFile(top + QStringLiteral("/b-sub/notes.txt")) << ReadFile(top + QStringLiteral("/zeros.hst"))
+                         << ReadFile(top + QStringLiteral("/readme.txt"));
         };
         const QList<QByteArray> before = snapshot();
 
@@ -453,7 +455,7 @@ private slots:
         }
         QCOMPARE(snapshot(), before);
 
-        const QString skipped = QStringLiteral("korvane: пропущено файлов, в которых нет заголовка истории: 2\n");
+        const QString skipped = QStringLiteral("korvane: пропущено файлов, в которых нет заголовка истории: 3\n");
         const Ran shown = RunProgram({QStringLiteral("--show"), QStringLiteral("-r"), QStringLiteral("--fields"),
                                       QStringLiteral("Spred"), top});
         QCOMPARE(shown.status, 0);
