@@ -6,9 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QMap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -29,6 +33,34 @@ inline void WhenModal(const std::function<void(QWidget*)>& check)
         }
     });
     poll->start(10);
+}
+
+// A user's steps through one of the field lists' dialogs: keys on the
+// list ("space", "down", "return", "escape"), its buttons ("all", "none",
+// "edited", "conditions") and the dialog's own ("ok", "cancel").
+inline void TakeListSteps(QWidget* dialog, QTreeWidget* list, const QStringList& steps)
+{
+    static const QMap<QString, Qt::Key> keys{{"space", Qt::Key_Space},
+                                              {"down", Qt::Key_Down},
+                                              {"return", Qt::Key_Return},
+                                              {"escape", Qt::Key_Escape}};
+    static const QMap<QString, QString> buttons{{"all", "btnCheckAll"},
+                                                {"none", "btnUncheckAll"},
+                                                {"edited", "btnCheckEdited"},
+                                                {"conditions", "btnCheckConditions"}};
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    for (const QString& step : steps) {
+        if (keys.contains(step))
+            QTest::keyClick(list, keys.value(step));
+        else if (buttons.contains(step))
+            dialog->findChild<QPushButton*>(buttons.value(step))->click();
+        else if (step == QLatin1String("ok"))
+            box->button(QDialogButtonBox::Ok)->click();
+        else if (step == QLatin1String("cancel"))
+            box->button(QDialogButtonBox::Cancel)->click();
+        else
+            QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
+    }
 }
 
 // A window with scripted prompts and a fresh temporary folder for each test

@@ -878,26 +878,7 @@ private slots:
             QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
             QCOMPARE(dialog->findChild<QPushButton*>("btnCheckEdited")->text(), QStringLiteral("&Отметить изменённые"));
             QCOMPARE(dialog->findChild<QPushButton*>("btnUncheckAll")->text(), QStringLiteral("&Снять все"));
-            for (const QString& step : steps) {
-                if (step == QLatin1String("space"))
-                    QTest::keyClick(list, Qt::Key_Space);
-                else if (step == QLatin1String("down"))
-                    QTest::keyClick(list, Qt::Key_Down);
-                else if (step == QLatin1String("return"))
-                    QTest::keyClick(list, Qt::Key_Return);
-                else if (step == QLatin1String("escape"))
-                    QTest::keyClick(list, Qt::Key_Escape);
-                else if (step == QLatin1String("none"))
-                    dialog->findChild<QPushButton*>("btnUncheckAll")->click();
-                else if (step == QLatin1String("edited"))
-                    dialog->findChild<QPushButton*>("btnCheckEdited")->click();
-                else if (step == QLatin1String("conditions"))
-                    dialog->findChild<QPushButton*>("btnCheckConditions")->click();
-                else if (step == QLatin1String("ok"))
-                    buttons->button(QDialogButtonBox::Ok)->click();
-                else if (step == QLatin1String("cancel"))
-                    buttons->button(QDialogButtonBox::Cancel)->click();
-            }
+            TakeListSteps(dialog, list, steps);
             QVERIFY2(!dialog->isVisible(), "still open after the steps");
         });
         QCOMPARE(prompts.ChooseFields(fields), checked);

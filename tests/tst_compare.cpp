@@ -229,7 +229,7 @@ private slots:
             << QStringList{"space", "down", "space", "return"} << std::vector<int>{0, 2};
         QTest::newRow("check all") << QStringList{"all", "return"} << std::vector<int>{0, 2};
         QTest::newRow("check all, clear all") << QStringList{"all", "none", "return"} << std::vector<int>{};
-        QTest::newRow("checked, then closed") << QStringList{"all", "close"} << std::vector<int>{};
+        QTest::newRow("checked, then closed") << QStringList{"all", "cancel"} << std::vector<int>{};
         QTest::newRow("checked, then Escape") << QStringList{"all", "escape"} << std::vector<int>{};
     }
     void realCompareDialog()
@@ -259,23 +259,7 @@ private slots:
             QVERIFY(!list->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
             QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
             QCOMPARE(list->currentItem(), list->topLevelItem(0));
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            for (const QString& step : steps) {
-                if (step == QLatin1String("space"))
-                    QTest::keyClick(list, Qt::Key_Space);
-                else if (step == QLatin1String("down"))
-                    QTest::keyClick(list, Qt::Key_Down);
-                else if (step == QLatin1String("return"))
-                    QTest::keyClick(list, Qt::Key_Return);
-                else if (step == QLatin1String("escape"))
-                    QTest::keyClick(list, Qt::Key_Escape);
-                else if (step == QLatin1String("all"))
-                    dialog->findChild<QPushButton*>("btnCheckAll")->click();
-                else if (step == QLatin1String("none"))
-                    dialog->findChild<QPushButton*>("btnUncheckAll")->click();
-                else if (step == QLatin1String("close"))
-                    buttons->button(QDialogButtonBox::Cancel)->click();
-            }
+            TakeListSteps(dialog, list, steps);
             QVERIFY2(!dialog->isVisible(), "still open after the steps");
         });
         QCOMPARE(prompts.ChooseValuesToTake(other, rows, QStringLiteral("Заметка")), taken);

@@ -2,6 +2,7 @@
 #include "fields/FieldNames.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
+#include "tests/support/FieldBytes.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
@@ -32,21 +33,6 @@ QString Native(const QString& path)
 QString Named(QString text, const QString& first, const QString& second = {})
 {
     return text.replace(QStringLiteral("%1"), Native(first)).replace(QStringLiteral("%2"), Native(second));
-}
-
-const layout::Field& FieldNamed(const QString& name)
-{
-    return layout::kFields[layout::IndexOf(name.toStdString())];
-}
-
-QByteArray Int32Bytes(std::int32_t value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), 4);  // the test hosts are little-endian
-}
-
-QByteArray RealBytes(double value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), 8);
 }
 
 // The sample header with some fields' bytes replaced.

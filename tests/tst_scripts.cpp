@@ -6,6 +6,7 @@
 #include "fields/HeaderChange.h"
 #include "header/HeaderLayout.h"
 #include "header/SaveRules.h"
+#include "tests/support/FieldBytes.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
@@ -110,21 +111,6 @@ bool CodePageIsCyrillic()
 
 // A file whose header the window cannot show, as --set reports it.
 const QString kNotHistory = QStringLiteral("это не заголовок файла истории (%1)");
-
-const layout::Field& FieldNamed(const QString& name)
-{
-    return layout::kFields[layout::IndexOf(name.toStdString())];
-}
-
-QByteArray Int32Bytes(std::int32_t value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), 4);  // the test hosts are little-endian
-}
-
-QByteArray RealBytes(double value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), 8);
-}
 
 QByteArray TextBytes(const char* text, int width)
 {
