@@ -26,7 +26,7 @@ bench() {
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 xvfb() {
-    env -u QT_QPA_PLATFORM -u DISPLAY XDG_RUNTIME_DIR="$runtime" \
+    pin env -u QT_QPA_PLATFORM -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime" \
         xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$@"
 }
 stamp() { echo "# $1: $(date -u +%H:%M:%S), load $(cut -d' ' -f1-3 /proc/loadavg), $(git -C "$here" rev-parse --short HEAD)"; }
@@ -40,10 +40,10 @@ for part in $parts; do
         # with a session D-Bus and the accessibility bus.
         {
             stamp "$part, accessibility bus off"
-            pin env -u DBUS_SESSION_BUS_ADDRESS xvfb "$build/bench/korvane_startup_bench" "$rounds" \
+            xvfb "$build/bench/korvane_startup_bench" "$rounds" \
                 "$build/app/korvane" "$build/bench/korvane_empty_window"
             stamp "$part, accessibility bus on"
-            pin xvfb dbus-run-session -- bash -c '
+            xvfb dbus-run-session -- bash -c '
                 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@"' a11y \
                 "$build/bench/korvane_startup_bench" "$rounds" "$build/app/korvane" "$build/bench/korvane_empty_window" \
