@@ -47,25 +47,39 @@ std::optional<JournalCommand> KindNamed(const QString& name)
     return std::nullopt;
 }
 
-QByteArray Checksum(const QByteArray& payload)
+// The journal's format: 1 wrote each entry's bytes after whole and closed
+// each line with a SHA-1; 2 writes only the run of bytes that changes and
+// closes each line with an MD4, at a third of the cost per file. Both are
+// read; 2 is written.
+constexpr int kFormat = 2;
+
+// A line's check: against a line cut short, damaged or edited by hand, not
+// against someone who means harm (who could write a checksum as well).
+QByteArray Checksum(const QByteArray& payload, int format)
 {
-    return QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex();
+    return QCryptographicHash::hash(payload, format == 1 ? QCryptographicHash::Sha1 : QCryptographicHash::Md4).toHex();
 }
 
 // A record as one line: its JSON, a tab, the JSON's checksum.
 QByteArray Line(const QJsonObject& record)
 {
     const QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    return payload + '\t' + Checksum(payload) + '\n';
+    return payload + '\t' + Checksum(payload, kFormat) + '\n';
 }
 
-std::optional<QJsonObject> Parsed(const QByteArray& line)
+// The checksum's length tells the format a line was written in.
+int FormatOfChecksum(qsizetype length)
+{
+    return length == 40 ? 1 : length == 32 ? 2 : 0;
+}
+
+std::optional<QJsonObject> Parsed(const QByteArray& line, int format)
 {
     const qsizetype tab = line.lastIndexOf('\t');
     if (tab < 0)
         return std::nullopt;
     const QByteArray payload = line.left(tab);
-    if (Checksum(payload) != line.mid(tab + 1))
+    if (FormatOfChecksum(line.size() - tab - 1) != format || Checksum(payload, format) != line.mid(tab + 1))
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isObject())
@@ -73,34 +87,65 @@ std::optional<QJsonObject> Parsed(const QByteArray& line)
     return document.object();
 }
 
+// A path as a JSON string, as Qt's writer gives it: a name of printable
+// characters alone (as nearly every one is) needs no escape, so Qt's writer
+// is asked only for the others.
+QByteArray JsonString(const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f && u != '"' && u != '\\') || (u >= 0xa0 && !c.isSurrogate());
+    });
+    if (plain)
+        return '"' + text.toUtf8() + '"';
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+// Where the bytes written differ from those the file had: the first and one
+// past the last, over the whole of what is written (a file shorter than a
+// header differs wherever it had no byte).
+std::pair<qsizetype, qsizetype> ChangedRun(const QByteArray& before, const QByteArray& after)
+{
+    const auto differs = [&](qsizetype i) { return i >= before.size() || before[i] != after[i]; };
+    qsizetype first = 0;
+    while (first < after.size() && !differs(first))
+        ++first;
+    qsizetype end = after.size();
+    while (end > first && !differs(end - 1))
+        --end;
+    return {first, end};
+}
+
 // An entry's line, one for every file a batch writes: the JSON a
 // QJsonObject of its fields gives, keys in the order it keeps them, put
 // together here, since making and writing out the object cost more than
-// the rest of a file's write on tmpfs. The path is the one text to escape,
-// and Qt's JSON writer escapes it.
+// the rest of a file's write on tmpfs. The bytes written are the run that
+// changes ("after", from "at"); the rest of them are the file's own.
 QByteArray EntryLine(const JournalEntry& entry)
 {
-    const QByteArray path = QJsonDocument(QJsonArray{entry.path}).toJson(QJsonDocument::Compact);
+    const auto [first, end] = ChangedRun(entry.before, entry.after);
     QByteArray payload;
-    payload.reserve(2 * 520 + path.size() + 200);
+    payload.reserve(entry.before.size() * 4 / 3 + (end - first) * 4 / 3 + entry.path.size() * 3 + 200);
     const auto text = [&](const char* key, const QByteArray& value) {
         payload.append(key).append(":\"").append(value).append('"');
     };
-    text("{\"after\"", entry.after.toBase64());
+    text("{\"after\"", entry.after.sliced(first, end - first).toBase64());
+    text(",\"at\"", QByteArray::number(first));
     text(",\"before\"", entry.before.toBase64());
     text(",\"born\"", QByteArray::number(entry.id.born));
     text(",\"handle\"", QByteArray::number(entry.id.handle));
     text(",\"index\"", QByteArray::number(entry.id.index));
-    payload.append(",\"path\":").append(QByteArrayView(path).sliced(1, path.size() - 2));
+    payload.append(",\"path\":").append(JsonString(entry.path));
     text(",\"size\"", QByteArray::number(entry.sizeBefore));
     text(",\"volume\"", QByteArray::number(entry.id.volume));
     payload.append('}');
-    return payload + '\t' + Checksum(payload) + '\n';
+    return payload + '\t' + Checksum(payload, kFormat) + '\n';
 }
 
-std::optional<JournalEntry> EntryOf(const QJsonObject& record)
+std::optional<JournalEntry> EntryOf(const QJsonObject& record, int format)
 {
-    bool volume = false, index = false, born = false, handle = false, size = false;
+    bool volume = false, index = false, born = false, handle = false, size = false, at = format == 1;
     JournalEntry entry;
     entry.path = record.value(QStringLiteral("path")).toString();
     entry.id.volume = record.value(QStringLiteral("volume")).toString().toULongLong(&volume);
@@ -108,20 +153,32 @@ std::optional<JournalEntry> EntryOf(const QJsonObject& record)
     entry.id.born = record.value(QStringLiteral("born")).toString().toULongLong(&born);
     entry.id.handle = record.value(QStringLiteral("handle")).toString().toULongLong(&handle);
     entry.sizeBefore = record.value(QStringLiteral("size")).toString().toLongLong(&size);
+    const qsizetype from = format == 1 ? 0 : record.value(QStringLiteral("at")).toString().toLongLong(&at);
     const auto bytes = [&](const char* key) {
         return QByteArray::fromBase64Encoding(record.value(QLatin1String(key)).toString().toLatin1(),
                                               QByteArray::AbortOnBase64DecodingErrors);
     };
     const auto before = bytes("before");
-    const auto after = bytes("after");
-    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !before || !after)
+    const auto written = bytes("after");
+    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !at || !before || !written)
         return std::nullopt;
-    entry.before = *before;
-    entry.after = *after;
     // A header is written whole; what it had is at most a header.
     constexpr qsizetype kSize = HistoryHeader::kSize;
-    if (entry.after.size() > kSize || entry.before.size() > kSize || entry.after.isEmpty())
+    entry.before = *before;
+    const QByteArray& after = *written;
+    if (entry.before.size() > kSize || after.isEmpty() || from < 0 || from > entry.before.size()
+        || from + after.size() > kSize)
         return std::nullopt;
+    if (format == 1) {
+        entry.after = after;
+    } else {
+        // The run written over the bytes the file had; a file shorter than
+        // a header has none after its end.
+        entry.after = entry.before;
+        entry.after.replace(from, std::min(after.size(), entry.before.size() - from), after);
+        if (entry.after.size() != kSize)
+            return std::nullopt;
+    }
     return entry;
 }
 
@@ -156,19 +213,22 @@ Result<RecordedCommand> ReadCommand(const QString& file)
     RecordedCommand command;
     command.file = file;
     command.takenBack = file.endsWith(kTakenBack);
+    // The head line's checksum tells the format; every line of the file is
+    // in it.
+    const int format = FormatOfChecksum(lines[0].size() - lines[0].lastIndexOf('\t') - 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<QJsonObject> record = Parsed(lines[i]);
+        const std::optional<QJsonObject> record = Parsed(lines[i], format);
         if (!record)
             return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
         if (i == 0) {
             const std::optional<JournalCommand> what = KindNamed(record->value(QStringLiteral("command")).toString());
             command.time = QDateTime::fromString(record->value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-            if (record->value(QStringLiteral("journal")).toInt() != 1 || !what || !command.time.isValid())
+            if (record->value(QStringLiteral("journal")).toInt() != format || !what || !command.time.isValid())
                 return R::Failure(QStringLiteral("это не журнал записей Korvane"));
             command.what = *what;
             continue;
         }
-        const std::optional<JournalEntry> entry = EntryOf(*record);
+        const std::optional<JournalEntry> entry = EntryOf(*record, format);
         if (!entry)
             return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
         command.entries.push_back(*entry);
@@ -260,7 +320,7 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
     if (const fs::Error error = fs::CreateJournalFile(path, file))
         return R::Failure(JournalFailure(fs::ErrorText(error)));
     std::unique_ptr<Journal> journal(new Journal(path, std::move(file)));
-    const QByteArray head = Line({{QStringLiteral("journal"), 1},
+    const QByteArray head = Line({{QStringLiteral("journal"), kFormat},
                                   {QStringLiteral("command"), QLatin1String(KindName(what))},
                                   {QStringLiteral("time"), now.toString(Qt::ISODateWithMs)}});
     // Written, not yet flushed: the flushes come once a second and at the
