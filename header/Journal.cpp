@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 
 namespace korvane {
 
@@ -55,7 +57,7 @@ constexpr int kFormat = 2;
 
 // A line's check: against a line cut short, damaged or edited by hand, not
 // against someone who means harm (who could write a checksum as well).
-QByteArray Checksum(const QByteArray& payload, int format)
+QByteArray Checksum(QByteArrayView payload, int format)
 {
     return QCryptographicHash::hash(payload, format == 1 ? QCryptographicHash::Sha1 : QCryptographicHash::Md4).toHex();
 }
@@ -104,18 +106,65 @@ QByteArray JsonString(const QString& text)
 
 // Where the bytes written differ from those the file had: the first and one
 // past the last, over the whole of what is written (a file shorter than a
-// header differs wherever it had no byte).
+// header differs wherever it had no byte). Compared a block at a time first:
+// most of a header stays as it was.
 std::pair<qsizetype, qsizetype> ChangedRun(const QByteArray& before, const QByteArray& after)
 {
-    const auto differs = [&](qsizetype i) { return i >= before.size() || before[i] != after[i]; };
+    constexpr qsizetype kBlock = 16;
+    const qsizetype common = std::min(before.size(), after.size());
+    const char* was = before.constData();
+    const char* is = after.constData();
     qsizetype first = 0;
-    while (first < after.size() && !differs(first))
+    while (first + kBlock <= common && std::memcmp(was + first, is + first, kBlock) == 0)
+        first += kBlock;
+    while (first < common && was[first] == is[first])
         ++first;
     qsizetype end = after.size();
-    while (end > first && !differs(end - 1))
+    if (end > common)
+        return {first, end};
+    while (end - kBlock >= first && std::memcmp(was + end - kBlock, is + end - kBlock, kBlock) == 0)
+        end -= kBlock;
+    while (end > first && was[end - 1] == is[end - 1])
         --end;
     return {first, end};
 }
+
+// A line put together in one buffer of its final size: its pieces are many
+// and small, and appending each to a QByteArray cost more than the rest.
+class LineWriter {
+public:
+    explicit LineWriter(qsizetype capacity) : m_line(capacity, Qt::Uninitialized), m_at(m_line.data()) {}
+    LineWriter& operator<<(QByteArrayView bytes)
+    {
+        std::memcpy(m_at, bytes.data(), std::size_t(bytes.size()));
+        m_at += bytes.size();
+        return *this;
+    }
+    LineWriter& operator<<(char c)
+    {
+        *m_at++ = c;
+        return *this;
+    }
+    // A number as a JSON string.
+    LineWriter& number(quint64 value)
+    {
+        *m_at++ = '"';
+        m_at = std::to_chars(m_at, m_at + kDigits, value).ptr;
+        *m_at++ = '"';
+        return *this;
+    }
+    QByteArrayView written() const { return QByteArrayView(m_line.constData(), m_at - m_line.constData()); }
+    QByteArray take()
+    {
+        m_line.truncate(m_at - m_line.constData());
+        return std::move(m_line);
+    }
+    static constexpr qsizetype kDigits = 20;  // of a 64-bit number
+
+private:
+    QByteArray m_line;
+    char* m_at;
+};
 
 // An entry's line, one for every file a batch writes: the JSON a
 // QJsonObject of its fields gives, keys in the order it keeps them, put
@@ -125,22 +174,22 @@ std::pair<qsizetype, qsizetype> ChangedRun(const QByteArray& before, const QByte
 QByteArray EntryLine(const JournalEntry& entry)
 {
     const auto [first, end] = ChangedRun(entry.before, entry.after);
-    QByteArray payload;
-    payload.reserve(entry.before.size() * 4 / 3 + (end - first) * 4 / 3 + entry.path.size() * 3 + 200);
-    const auto text = [&](const char* key, const QByteArray& value) {
-        payload.append(key).append(":\"").append(value).append('"');
-    };
-    text("{\"after\"", entry.after.sliced(first, end - first).toBase64());
-    text(",\"at\"", QByteArray::number(first));
-    text(",\"before\"", entry.before.toBase64());
-    text(",\"born\"", QByteArray::number(entry.id.born));
-    text(",\"handle\"", QByteArray::number(entry.id.handle));
-    text(",\"index\"", QByteArray::number(entry.id.index));
-    payload.append(",\"path\":").append(JsonString(entry.path));
-    text(",\"size\"", QByteArray::number(entry.sizeBefore));
-    text(",\"volume\"", QByteArray::number(entry.id.volume));
-    payload.append('}');
-    return payload + '\t' + Checksum(payload, kFormat) + '\n';
+    const QByteArray after = entry.after.sliced(first, end - first).toBase64();
+    const QByteArray before = entry.before.toBase64();
+    const QByteArray path = JsonString(entry.path);
+    constexpr qsizetype kKeys = 100;  // the keys, quotes, commas and braces
+    constexpr qsizetype kTail = 34;   // tab, MD4 in hex, line break
+    LineWriter line(after.size() + before.size() + path.size() + 6 * (LineWriter::kDigits + 2) + kKeys + kTail);
+    line << "{\"after\":\"" << after << "\",\"at\":";
+    line.number(quint64(first)) << ",\"before\":\"" << before << "\",\"born\":";
+    line.number(entry.id.born) << ",\"handle\":";
+    line.number(entry.id.handle) << ",\"index\":";
+    line.number(entry.id.index) << ",\"path\":" << path << ",\"size\":";
+    line.number(quint64(entry.sizeBefore)) << ",\"volume\":";
+    line.number(entry.id.volume) << '}';
+    const QByteArray checksum = Checksum(line.written(), kFormat);
+    line << '\t' << checksum << '\n';
+    return line.take();
 }
 
 std::optional<JournalEntry> EntryOf(const QJsonObject& record, int format)
