@@ -12,12 +12,14 @@ Usage: startup-external.py ROUNDS PROGRAM REFERENCE [LABEL]
        startup-external.py --shot PREFIX PROGRAM
 --shot stops the program at its first damage (SIGSTOP), saves the window as
 the server holds it then (ImageMagick's import) in PREFIX-first.png, lets
-it go on, and saves it 1.5 s later (PREFIX-settled.png) and scrolled to the
-bottom with the scroll bar's arrow (PREFIX-bottom.png).
+it go on, and saves it 1.5 s later (PREFIX-settled.png, with the md5 of its
+_NET_WM_ICON in PREFIX-icon.md5) and scrolled to the bottom with the scroll
+bar's arrow (PREFIX-bottom.png).
 Needs DISPLAY: an X server without a window manager (Xvfb).
 """
 
 import ctypes
+import hashlib
 import os
 import select
 import signal
@@ -163,6 +165,11 @@ class Watcher:
         os.kill(pid, signal.SIGCONT)
         time.sleep(1.5)
         subprocess.run(["import", "-window", hex(window), prefix + "-settled.png"], check=True)
+        # Every size's every pixel, as numbers (xprop otherwise draws them).
+        icon = subprocess.run(["xprop", "-len", "100000000", "-id", str(window), "-notype",
+                               "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], check=True, capture_output=True).stdout
+        with open(prefix + "-icon.md5", "w") as f:
+            f.write("%s  _NET_WM_ICON, %d bytes as xprop prints it\n" % (hashlib.md5(icon).hexdigest(), len(icon)))
         # The scroll bar's lower arrow, in the window's bottom right corner,
         # clicked until the form can go no further.
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
