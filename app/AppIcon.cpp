@@ -1,6 +1,5 @@
 #include "app/AppIcon.h"
 
-#include <QDirIterator>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -10,11 +9,11 @@ QIcon LoadAppIcon()
 {
     // The resource holds the hicolor tree (16x16/apps/korvane.png, ...); each
     // size is added on its own so small title bars get the pixel-drawn ones.
+    // Named one by one: a name filter over the tree would bring in the
+    // regular expression library and its compiler for this alone.
     QIcon icon;
-    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("korvane.png")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (sizes.hasNext())
-        icon.addFile(sizes.next());
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/korvane.png").arg(size));
     return icon;
 }
 
