@@ -480,9 +480,13 @@ private slots:
                 firsts.push_back(firsts.back());  // a missing file by the path it spells, cleaned
             }
         }
-        names << path("many") << QStringLiteral("/proc/self/status");
-        firsts.push_back(names.size() - 2);
+        const qsizetype files = names.size();
+        names << path("many");
         firsts.push_back(names.size() - 1);
+#ifdef Q_OS_LINUX
+        names << QStringLiteral("/proc/self/status");
+        firsts.push_back(names.size() - 1);
+#endif
 
         const std::vector<std::optional<FileIdentity>> identities = IdentitiesOf(names);
         QCOMPARE(identities.size(), std::size_t(names.size()));
@@ -492,10 +496,9 @@ private slots:
             if (!identity)
                 continue;
             QCOMPARE(identity->id, fs::IdentityOf(names[i])->id);
-            const bool inMany = i < names.size() - 2;
             QCOMPARE(identity->regular, names[i] != path("many"));
             QCOMPARE(identity->folder, names[i] == path("many"));
-            QCOMPARE(identity->plain, inMany);
+            QCOMPARE(identity->plain, i < files);
         }
         QCOMPARE(FirstNamesOf(names, identities), firsts);
         QCOMPARE(FirstNamesOf(names), firsts);
