@@ -35,15 +35,15 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 // write (the file opened for writing under its lock), told as the write
 // would be. A file found in a folder and shorter than a header is no
 // history file either, as one whose header is not a history file's.
-QString SetFile(const QString& path, bool found, const HeaderChange& change, bool dryRun, WriteLog* journal,
-                bool& failed, bool& notHistory)
+QString SetFile(const QString& path, bool found, const SeenFile& seen, const HeaderChange& change, bool dryRun,
+                WriteLog* journal, bool& failed, bool& notHistory)
 {
     notHistory = false;
     if (const std::optional<QString> unmatched = UnmatchedPattern(path)) {
         failed = true;
         return OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *unmatched}});
     }
-    const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write, {}, journal);
+    const FileOutcome done = ApplyToHistoryFile(path, change, dryRun ? Writing::Predict : Writing::Write, seen, journal);
     notHistory = done.kind == FileOutcome::NotWritten
                  && (done.failure.kind == FileFailure::Refused || (found && done.failure.kind == FileFailure::TooShort));
     failed = !Applied(done.kind);
@@ -74,8 +74,11 @@ int RunSet(const ScriptCommand& given)
     }
     const std::vector<WalkedFile>& files = walk.value().files;
     QStringList paths;
-    for (const WalkedFile& file : files)
+    std::vector<std::optional<FileIdentity>> identities;
+    for (const WalkedFile& file : files) {
         paths << file.path;
+        identities.push_back(file.identity);
+    }
     SkippedFiles skipped(walk.value());
     // Recorded before any file is touched; a journal that cannot be written
     // stops the command there.
@@ -90,7 +93,9 @@ int RunSet(const ScriptCommand& given)
     }
     int status = 0;
     const HeaderChange change = ChangeOf(command.settings);
-    const std::vector<qsizetype> first = FirstNamesOf(paths);
+    // Each name as the walk found it: told apart, and its volume's kind kept
+    // for the look right before its write.
+    const std::vector<qsizetype> first = FirstNamesOf(paths, identities);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         // Under -r a file found in a folder gets a line only when it was
         // written or tried: repeats and files that are no history files are
@@ -104,7 +109,8 @@ int RunSet(const ScriptCommand& given)
         } else {
             bool failed = false;
             bool notHistory = false;
-            text = SetFile(paths[i], found, change, command.dryRun, journal.get(), failed, notHistory);
+            text = SetFile(paths[i], found, PlainVolumeOf(identities[std::size_t(i)]), change, command.dryRun,
+                           journal.get(), failed, notHistory);
             if (!failed || notHistory)
                 skipped.Found(files[std::size_t(i)], !notHistory);
             if (notHistory && found)

@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,12 +31,12 @@
 
 using namespace korvane;
 
-// «Применить к файлам...» on 1,000 files, every one of which needs the
-// change, beside a raw loop of the system calls the job needs per file:
-// open, lock the header, pread it, pwrite it, fdatasync, close.
+// «Применить к файлам...» on 1,000 files (and the command and the raw loop
+// on 10,000 too), every one of which needs the change, beside a raw loop of
+// the system calls the job needs per file: open, lock the header, pread it,
+// pwrite it, fdatasync, close.
 namespace {
 
-constexpr int kFiles = 1000;
 constexpr std::size_t kSize = HistoryHeader::kSize;
 
 // Files with bars, sparse 1 GiB files, and files with bars in memory
@@ -44,8 +47,11 @@ struct FileSet {
     QTemporaryDir dir;
     QStringList names;
     std::vector<std::string> raw;
+    // The value the next round writes: counted per set, since the rounds of
+    // the benchmarks on the sets come interleaved.
+    mutable int round = 0;
 
-    explicit FileSet(Kind kind)
+    FileSet(Kind kind, int count)
         : dir(kind == Kind::InMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
     {
         if (!dir.isValid()) {
@@ -54,7 +60,7 @@ struct FileSet {
         }
         const HeaderBytes head = EncodeHeader(sample::EurUsdHour());
         const std::string bars(6000, '\x5a');  // 136 bars of 44 bytes and then some
-        for (int i = 0; i < kFiles; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString name = dir.filePath(QStringLiteral("EURUSD%1.hst").arg(i));
             const std::string path = QFile::encodeName(name).toStdString();
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -76,35 +82,30 @@ struct FileSet {
     }
 };
 
-const FileSet& FilesOf(Kind kind)
+// Each set made once, on first use: 10,000 files of 6 KiB take a while.
+const FileSet& FilesOf(Kind kind, int count)
 {
-    switch (kind) {
-    case Kind::WithBars: {
-        static const FileSet files(kind);
-        return files;
-    }
-    case Kind::Sparse1GiB: {
-        static const FileSet files(kind);
-        return files;
-    }
-    case Kind::InMemory: break;
-    }
-    static const FileSet files(Kind::InMemory);
-    return files;
+    static std::map<std::pair<Kind, int>, std::unique_ptr<FileSet>> made;
+    std::unique_ptr<FileSet>& files = made[{kind, count}];
+    if (!files)
+        files = std::make_unique<FileSet>(kind, count);
+    return *files;
 }
 
 // The spread as the user edits it: a new value every round, in every
-// benchmark, so that every file needs writing every time.
+// benchmark, so that every file of the set needs writing every time.
 struct Change {
+    const FileSet& files;
     HeaderBytes values = EncodeHeader(sample::EurUsdHour());
     std::vector<int> fields = {IndexOfControl("txtMSpred")};
     HeaderMask mask = FieldMask(fields);
 
+    explicit Change(const FileSet& set) : files(set) {}
+
     void next()
     {
-        static int round = 0;
         HistoryHeader h = sample::EurUsdHour();
-        h.Spred = 100 + round++ % 2;
+        h.Spred = 100 + files.round++ % 2;
         values = EncodeHeader(h);
     }
 };
@@ -115,25 +116,25 @@ public:
     bool Cancelled() const override { return false; }
 };
 
-void BM_ApplyToFile(benchmark::State& state, Kind kind)
+void BM_ApplyToFile(benchmark::State& state, Kind kind, int count)
 {
-    const FileSet& files = FilesOf(kind);
-    Change change;
+    const FileSet& files = FilesOf(kind, count);
+    Change change(files);
     for (auto _ : state) {
         change.next();
         for (const QString& name : files.names)
             if (ApplyToHistoryFile(name, {change.values, change.mask, {}}).kind != FileOutcome::Written)
                 return state.SkipWithError("ApplyToHistoryFile did not write");
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // The same with the journal, as every apply and --set records now: one
 // journal per round of 1,000 files.
-void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind)
+void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind, int count)
 {
-    const FileSet& files = FilesOf(kind);
-    Change change;
+    const FileSet& files = FilesOf(kind, count);
+    Change change(files);
     for (auto _ : state) {
         change.next();
         auto journal = Journal::Begin(JournalCommand::Apply);
@@ -145,14 +146,14 @@ void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind)
         if (!journal.value()->Finish())
             return state.SkipWithError("the journal did not reach the disk");
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // Taking such a round back: read the journal, put every file's old bytes back.
-void BM_TakeBack(benchmark::State& state, Kind kind)
+void BM_TakeBack(benchmark::State& state, Kind kind, int count)
 {
-    const FileSet& files = FilesOf(kind);
-    Change change;
+    const FileSet& files = FilesOf(kind, count);
+    Change change(files);
     for (auto _ : state) {
         state.PauseTiming();
         change.next();
@@ -164,14 +165,17 @@ void BM_TakeBack(benchmark::State& state, Kind kind)
         }
         state.ResumeTiming();
         const std::optional<RecordedCommand> last = LastToTakeBack(ReadLastToTakeBack());
-        if (!last || last->entries.size() != std::size_t(kFiles))
+        if (!last || last->entries.size() != std::size_t(count))
             return state.SkipWithError("the journal lacks the round");
         for (const JournalEntry& entry : last->entries)
             if (RestoreHeaderFile(entry, false).kind != TakenBack::Restored)
                 return state.SkipWithError("a file was not taken back");
         MarkTakenBack(*last);
+        // The files hold the value of the round before again: the next
+        // round must not write that one.
+        ++files.round;
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // What the command does once confirmed: the chosen names without repeats,
@@ -179,10 +183,10 @@ void BM_TakeBack(benchmark::State& state, Kind kind)
 // recorded in the journal.
 // gui_gap_ms: the longest this thread went without running a 10 ms timer,
 // which is how long a progress dialog could go without repainting.
-void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
+void BM_ApplyCommandRun(benchmark::State& state, Kind kind, int count)
 {
-    const FileSet& files = FilesOf(kind);
-    Change change;
+    const FileSet& files = FilesOf(kind, count);
+    Change change(files);
     NoProgress progress;
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
@@ -204,14 +208,14 @@ void BM_ApplyCommandRun(benchmark::State& state, Kind kind)
                 return state.SkipWithError("a file was not written");
         journal.value()->Finish();
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * count);
     state.counters["gui_gap_ms"] = double(longestGap);
 }
 
-void BM_RawApplyLoop(benchmark::State& state, Kind kind)
+void BM_RawApplyLoop(benchmark::State& state, Kind kind, int count)
 {
-    const FileSet& files = FilesOf(kind);
-    Change change;
+    const FileSet& files = FilesOf(kind, count);
+    Change change(files);
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_len = off_t(kSize);
@@ -231,18 +235,25 @@ void BM_RawApplyLoop(benchmark::State& state, Kind kind)
             ::close(fd);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-#define KORVANE_APPLY_BENCHMARK(fn)                                                          \
-    BENCHMARK_CAPTURE(fn, 1000x6KiB, Kind::WithBars)->UseRealTime()->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(fn, 1000x1GiB, Kind::Sparse1GiB)->UseRealTime()->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(fn, 1000x6KiB_tmpfs, Kind::InMemory)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define KORVANE_APPLY_BENCHMARK(fn, files, name, kind) \
+    BENCHMARK_CAPTURE(fn, name, kind, files)->UseRealTime()->Unit(benchmark::kMillisecond)
+#define KORVANE_APPLY_BENCHMARKS(fn)                                         \
+    KORVANE_APPLY_BENCHMARK(fn, 1000, 1000x6KiB, Kind::WithBars);            \
+    KORVANE_APPLY_BENCHMARK(fn, 1000, 1000x1GiB, Kind::Sparse1GiB);          \
+    KORVANE_APPLY_BENCHMARK(fn, 1000, 1000x6KiB_tmpfs, Kind::InMemory)
 
-KORVANE_APPLY_BENCHMARK(BM_ApplyToFile);
-KORVANE_APPLY_BENCHMARK(BM_ApplyToFileJournaled);
-KORVANE_APPLY_BENCHMARK(BM_TakeBack);
-KORVANE_APPLY_BENCHMARK(BM_ApplyCommandRun);
-KORVANE_APPLY_BENCHMARK(BM_RawApplyLoop);
+KORVANE_APPLY_BENCHMARKS(BM_ApplyToFile);
+KORVANE_APPLY_BENCHMARKS(BM_ApplyToFileJournaled);
+KORVANE_APPLY_BENCHMARKS(BM_TakeBack);
+KORVANE_APPLY_BENCHMARKS(BM_ApplyCommandRun);
+KORVANE_APPLY_BENCHMARKS(BM_RawApplyLoop);
+// The window's command and its reference on ten times as many files.
+KORVANE_APPLY_BENCHMARK(BM_ApplyCommandRun, 10000, 10000x6KiB, Kind::WithBars);
+KORVANE_APPLY_BENCHMARK(BM_ApplyCommandRun, 10000, 10000x6KiB_tmpfs, Kind::InMemory);
+KORVANE_APPLY_BENCHMARK(BM_RawApplyLoop, 10000, 10000x6KiB, Kind::WithBars);
+KORVANE_APPLY_BENCHMARK(BM_RawApplyLoop, 10000, 10000x6KiB_tmpfs, Kind::InMemory);
 
 }  // namespace

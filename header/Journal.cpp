@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 
 namespace korvane {
 
@@ -47,25 +49,39 @@ std::optional<JournalCommand> KindNamed(const QString& name)
     return std::nullopt;
 }
 
-QByteArray Checksum(const QByteArray& payload)
+// The journal's format: 1 wrote each entry's bytes after whole and closed
+// each line with a SHA-1; 2 writes only the run of bytes that changes and
+// closes each line with an MD4, at a third of the cost per file. Both are
+// read; 2 is written.
+constexpr int kFormat = 2;
+
+// A line's check: against a line cut short, damaged or edited by hand, not
+// against someone who means harm (who could write a checksum as well).
+QByteArray Checksum(QByteArrayView payload, int format)
 {
-    return QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex();
+    return QCryptographicHash::hash(payload, format == 1 ? QCryptographicHash::Sha1 : QCryptographicHash::Md4).toHex();
 }
 
 // A record as one line: its JSON, a tab, the JSON's checksum.
 QByteArray Line(const QJsonObject& record)
 {
     const QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    return payload + '\t' + Checksum(payload) + '\n';
+    return payload + '\t' + Checksum(payload, kFormat) + '\n';
 }
 
-std::optional<QJsonObject> Parsed(const QByteArray& line)
+// The checksum's length tells the format a line was written in.
+int FormatOfChecksum(qsizetype length)
+{
+    return length == 40 ? 1 : length == 32 ? 2 : 0;
+}
+
+std::optional<QJsonObject> Parsed(const QByteArray& line, int format)
 {
     const qsizetype tab = line.lastIndexOf('\t');
     if (tab < 0)
         return std::nullopt;
     const QByteArray payload = line.left(tab);
-    if (Checksum(payload) != line.mid(tab + 1))
+    if (FormatOfChecksum(line.size() - tab - 1) != format || Checksum(payload, format) != line.mid(tab + 1))
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isObject())
@@ -73,34 +89,112 @@ std::optional<QJsonObject> Parsed(const QByteArray& line)
     return document.object();
 }
 
+// A path as a JSON string, as Qt's writer gives it: a name of printable
+// characters alone (as nearly every one is) needs no escape, so Qt's writer
+// is asked only for the others.
+QByteArray JsonString(const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f && u != '"' && u != '\\') || (u >= 0xa0 && !c.isSurrogate());
+    });
+    if (plain)
+        return '"' + text.toUtf8() + '"';
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+// Where the bytes written differ from those the file had: the first and one
+// past the last, over the whole of what is written (a file shorter than a
+// header differs wherever it had no byte). Compared a block at a time first:
+// most of a header stays as it was.
+std::pair<qsizetype, qsizetype> ChangedRun(const QByteArray& before, const QByteArray& after)
+{
+    constexpr qsizetype kBlock = 16;
+    const qsizetype common = std::min(before.size(), after.size());
+    const char* was = before.constData();
+    const char* is = after.constData();
+    qsizetype first = 0;
+    while (first + kBlock <= common && std::memcmp(was + first, is + first, kBlock) == 0)
+        first += kBlock;
+    while (first < common && was[first] == is[first])
+        ++first;
+    qsizetype end = after.size();
+    if (end > common)
+        return {first, end};
+    while (end - kBlock >= first && std::memcmp(was + end - kBlock, is + end - kBlock, kBlock) == 0)
+        end -= kBlock;
+    while (end > first && was[end - 1] == is[end - 1])
+        --end;
+    return {first, end};
+}
+
+// A line put together in one buffer of its final size: its pieces are many
+// and small, and appending each to a QByteArray cost more than the rest.
+class LineWriter {
+public:
+    explicit LineWriter(qsizetype capacity) : m_line(capacity, Qt::Uninitialized), m_at(m_line.data()) {}
+    LineWriter& operator<<(QByteArrayView bytes)
+    {
+        std::memcpy(m_at, bytes.data(), std::size_t(bytes.size()));
+        m_at += bytes.size();
+        return *this;
+    }
+    LineWriter& operator<<(char c)
+    {
+        *m_at++ = c;
+        return *this;
+    }
+    // A number as a JSON string.
+    LineWriter& number(quint64 value)
+    {
+        *m_at++ = '"';
+        m_at = std::to_chars(m_at, m_at + kDigits, value).ptr;
+        *m_at++ = '"';
+        return *this;
+    }
+    QByteArrayView written() const { return QByteArrayView(m_line.constData(), m_at - m_line.constData()); }
+    QByteArray take()
+    {
+        m_line.truncate(m_at - m_line.constData());
+        return std::move(m_line);
+    }
+    static constexpr qsizetype kDigits = 20;  // of a 64-bit number
+
+private:
+    QByteArray m_line;
+    char* m_at;
+};
+
 // An entry's line, one for every file a batch writes: the JSON a
 // QJsonObject of its fields gives, keys in the order it keeps them, put
 // together here, since making and writing out the object cost more than
-// the rest of a file's write on tmpfs. The path is the one text to escape,
-// and Qt's JSON writer escapes it.
+// the rest of a file's write on tmpfs. The bytes written are the run that
+// changes ("after", from "at"); the rest of them are the file's own.
 QByteArray EntryLine(const JournalEntry& entry)
 {
-    const QByteArray path = QJsonDocument(QJsonArray{entry.path}).toJson(QJsonDocument::Compact);
-    QByteArray payload;
-    payload.reserve(2 * 520 + path.size() + 200);
-    const auto text = [&](const char* key, const QByteArray& value) {
-        payload.append(key).append(":\"").append(value).append('"');
-    };
-    text("{\"after\"", entry.after.toBase64());
-    text(",\"before\"", entry.before.toBase64());
-    text(",\"born\"", QByteArray::number(entry.id.born));
-    text(",\"handle\"", QByteArray::number(entry.id.handle));
-    text(",\"index\"", QByteArray::number(entry.id.index));
-    payload.append(",\"path\":").append(QByteArrayView(path).sliced(1, path.size() - 2));
-    text(",\"size\"", QByteArray::number(entry.sizeBefore));
-    text(",\"volume\"", QByteArray::number(entry.id.volume));
-    payload.append('}');
-    return payload + '\t' + Checksum(payload) + '\n';
+    const auto [first, end] = ChangedRun(entry.before, entry.after);
+    const QByteArray after = entry.after.sliced(first, end - first).toBase64();
+    const QByteArray before = entry.before.toBase64();
+    const QByteArray path = JsonString(entry.path);
+    constexpr qsizetype kKeys = 100;  // the keys, quotes, commas and braces
+    constexpr qsizetype kTail = 34;   // tab, MD4 in hex, line break
+    LineWriter line(after.size() + before.size() + path.size() + 6 * (LineWriter::kDigits + 2) + kKeys + kTail);
+    line << "{\"after\":\"" << after << "\",\"at\":";
+    line.number(quint64(first)) << ",\"before\":\"" << before << "\",\"born\":";
+    line.number(entry.id.born) << ",\"handle\":";
+    line.number(entry.id.handle) << ",\"index\":";
+    line.number(entry.id.index) << ",\"path\":" << path << ",\"size\":";
+    line.number(quint64(entry.sizeBefore)) << ",\"volume\":";
+    line.number(entry.id.volume) << '}';
+    const QByteArray checksum = Checksum(line.written(), kFormat);
+    line << '\t' << checksum << '\n';
+    return line.take();
 }
 
-std::optional<JournalEntry> EntryOf(const QJsonObject& record)
+std::optional<JournalEntry> EntryOf(const QJsonObject& record, int format)
 {
-    bool volume = false, index = false, born = false, handle = false, size = false;
+    bool volume = false, index = false, born = false, handle = false, size = false, at = format == 1;
     JournalEntry entry;
     entry.path = record.value(QStringLiteral("path")).toString();
     entry.id.volume = record.value(QStringLiteral("volume")).toString().toULongLong(&volume);
@@ -108,20 +202,32 @@ std::optional<JournalEntry> EntryOf(const QJsonObject& record)
     entry.id.born = record.value(QStringLiteral("born")).toString().toULongLong(&born);
     entry.id.handle = record.value(QStringLiteral("handle")).toString().toULongLong(&handle);
     entry.sizeBefore = record.value(QStringLiteral("size")).toString().toLongLong(&size);
+    const qsizetype from = format == 1 ? 0 : record.value(QStringLiteral("at")).toString().toLongLong(&at);
     const auto bytes = [&](const char* key) {
         return QByteArray::fromBase64Encoding(record.value(QLatin1String(key)).toString().toLatin1(),
                                               QByteArray::AbortOnBase64DecodingErrors);
     };
     const auto before = bytes("before");
-    const auto after = bytes("after");
-    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !before || !after)
+    const auto written = bytes("after");
+    if (entry.path.isEmpty() || !volume || !index || !born || !handle || !size || !at || !before || !written)
         return std::nullopt;
-    entry.before = *before;
-    entry.after = *after;
     // A header is written whole; what it had is at most a header.
     constexpr qsizetype kSize = HistoryHeader::kSize;
-    if (entry.after.size() > kSize || entry.before.size() > kSize || entry.after.isEmpty())
+    entry.before = *before;
+    const QByteArray& after = *written;
+    if (entry.before.size() > kSize || after.isEmpty() || from < 0 || from > entry.before.size()
+        || from + after.size() > kSize)
         return std::nullopt;
+    if (format == 1) {
+        entry.after = after;
+    } else {
+        // The run written over the bytes the file had; a file shorter than
+        // a header has none after its end.
+        entry.after = entry.before;
+        entry.after.replace(from, std::min(after.size(), entry.before.size() - from), after);
+        if (entry.after.size() != kSize)
+            return std::nullopt;
+    }
     return entry;
 }
 
@@ -156,19 +262,22 @@ Result<RecordedCommand> ReadCommand(const QString& file)
     RecordedCommand command;
     command.file = file;
     command.takenBack = file.endsWith(kTakenBack);
+    // The head line's checksum tells the format; every line of the file is
+    // in it.
+    const int format = FormatOfChecksum(lines[0].size() - lines[0].lastIndexOf('\t') - 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<QJsonObject> record = Parsed(lines[i]);
+        const std::optional<QJsonObject> record = Parsed(lines[i], format);
         if (!record)
             return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
         if (i == 0) {
             const std::optional<JournalCommand> what = KindNamed(record->value(QStringLiteral("command")).toString());
             command.time = QDateTime::fromString(record->value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-            if (record->value(QStringLiteral("journal")).toInt() != 1 || !what || !command.time.isValid())
+            if (record->value(QStringLiteral("journal")).toInt() != format || !what || !command.time.isValid())
                 return R::Failure(QStringLiteral("это не журнал записей Korvane"));
             command.what = *what;
             continue;
         }
-        const std::optional<JournalEntry> entry = EntryOf(*record);
+        const std::optional<JournalEntry> entry = EntryOf(*record, format);
         if (!entry)
             return R::Failure(QStringLiteral("строка %1 изменена или не дописана").arg(i + 1));
         command.entries.push_back(*entry);
@@ -260,7 +369,7 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
     if (const fs::Error error = fs::CreateJournalFile(path, file))
         return R::Failure(JournalFailure(fs::ErrorText(error)));
     std::unique_ptr<Journal> journal(new Journal(path, std::move(file)));
-    const QByteArray head = Line({{QStringLiteral("journal"), 1},
+    const QByteArray head = Line({{QStringLiteral("journal"), kFormat},
                                   {QStringLiteral("command"), QLatin1String(KindName(what))},
                                   {QStringLiteral("time"), now.toString(Qt::ISODateWithMs)}});
     // Written, not yet flushed: the flushes come once a second and at the

@@ -9,6 +9,7 @@
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -316,37 +317,115 @@ private slots:
         QTest::newRow("Cyrillic") << QStringLiteral("/home/трейдер/ЕВРДОЛ60.hst");
         QTest::newRow("beyond the first plane") << QStringLiteral("/tmp/\U0001F600.hst");
         QTest::newRow("control character") << QStringLiteral("/tmp/a") + QChar(0x1b) + QStringLiteral("[1m.hst");
+        QTest::newRow("delete, a C1 control, no-break space")
+            << QStringLiteral("/tmp/a") + QChar(0x7f) + QChar(0x85) + QChar(0xa0) + QStringLiteral(".hst");
+        QTest::newRow("line separator, byte order mark, non-character")
+            << QStringLiteral("/tmp/a") + QChar(0x2028) + QChar(0xfeff) + QChar(0xfffe) + QStringLiteral(".hst");
     }
     void entriesReadBackAsRecorded()
     {
         QFETCH(QString, name);
-        const JournalEntry entry{name, FileId{2049, 1234567, quint64(1) << 63 | 42, 0xfedcba9876543211u}, 6424,
-                                 Encoded(Symbol("EURUSD", 2)), Encoded(Symbol("EURUSD", 7))};
+        const QByteArray before = Encoded(Symbol("EURUSD", 2));
+        const QByteArray after = Encoded(Symbol("EURUSD", 7));
+        // A file shorter than a header: the write grows it to one.
+        const QByteArray shorter = before.left(100);
+        const JournalEntry entries[] = {
+            {name, FileId{2049, 1234567, quint64(1) << 63 | 42, 0xfedcba9876543211u}, 6424, before, after},
+            {name, FileId{7, 8, 0, 0}, 100, shorter, after},
+            {name, FileId{7, 9, 0, 0}, 0, {}, after},
+        };
         auto journal = Journal::Begin(JournalCommand::Set);
         QVERIFY(journal);
-        QVERIFY(!journal.value()->Record(entry));
+        for (const JournalEntry& entry : entries)
+            QVERIFY(!journal.value()->Record(entry));
         QVERIFY(journal.value()->Finish());
         const RecordedCommand command = only();
-        QCOMPARE(command.entries.size(), std::size_t(1));
-        const JournalEntry& read = command.entries[0];
-        QCOMPARE(read.path, entry.path);
-        QVERIFY(read.id.sameNumber(entry.id) && read.id.born == entry.id.born && read.id.handle == entry.id.handle);
-        QCOMPARE(read.sizeBefore, entry.sizeBefore);
-        QCOMPARE(read.before, entry.before);
-        QCOMPARE(read.after, entry.after);
-
+        QCOMPARE(command.entries.size(), std::size(entries));
         const QList<QByteArray> lines = ReadFile(QDir(JournalFolder()).filePath(journalFiles().last())).split('\n');
-        QVERIFY(lines.size() >= 2);
-        const QByteArray payload = lines[1].left(lines[1].lastIndexOf('\t'));
-        const QJsonObject expected{{"path", entry.path},
-                                   {"volume", QString::number(entry.id.volume)},
-                                   {"index", QString::number(entry.id.index)},
-                                   {"born", QString::number(entry.id.born)},
-                                   {"handle", QString::number(entry.id.handle)},
-                                   {"size", QString::number(entry.sizeBefore)},
-                                   {"before", QString::fromLatin1(entry.before.toBase64())},
-                                   {"after", QString::fromLatin1(entry.after.toBase64())}};
-        QCOMPARE(payload, QJsonDocument(expected).toJson(QJsonDocument::Compact));
+        QCOMPARE(lines.size(), qsizetype(std::size(entries) + 2));
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            const JournalEntry& entry = entries[i];
+            const JournalEntry& read = command.entries[i];
+            QCOMPARE(read.path, entry.path);
+            QVERIFY(read.id.sameNumber(entry.id) && read.id.born == entry.id.born
+                    && read.id.handle == entry.id.handle);
+            QCOMPARE(read.sizeBefore, entry.sizeBefore);
+            QCOMPARE(read.before, entry.before);
+            QCOMPARE(read.after, entry.after);
+
+            // The line is the JSON object of its fields; of the bytes
+            // written, only those from the first that changes to the last.
+            const QByteArray& line = lines[qsizetype(i) + 1];
+            const qsizetype tab = line.lastIndexOf('\t');
+            const QByteArray payload = line.left(tab);
+            const qsizetype at = i == 0 ? 0x7c : i == 1 ? 100 : 0;  // the spread; where the file ended
+            const QJsonObject expected{{"path", entry.path},
+                                       {"volume", QString::number(entry.id.volume)},
+                                       {"index", QString::number(entry.id.index)},
+                                       {"born", QString::number(entry.id.born)},
+                                       {"handle", QString::number(entry.id.handle)},
+                                       {"size", QString::number(entry.sizeBefore)},
+                                       {"before", QString::fromLatin1(entry.before.toBase64())},
+                                       {"at", QString::number(at)},
+                                       {"after", QString::fromLatin1(entry.after.mid(at, i == 0 ? 1 : -1).toBase64())}};
+            QCOMPARE(payload, QJsonDocument(expected).toJson(QJsonDocument::Compact));
+            QCOMPARE(line.mid(tab + 1), QCryptographicHash::hash(payload, QCryptographicHash::Md4).toHex());
+        }
+    }
+
+    // Journals written before the present format are still read and taken
+    // back: each entry with the whole header written, each line closed by a
+    // SHA-1. A line edited is found out, a last line cut short dropped.
+    void earlierFormatTakenBack_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::newRow("as written") << "" << QStringList{"возвращён", "возвращён"};
+        QTest::newRow("its last line cut short") << "cut" << QStringList{"возвращён"};
+        QTest::newRow("one byte of an entry edited") << "edit" << QStringList{};
+    }
+    void earlierFormatTakenBack()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, outcomes);
+        const QByteArray a = file(QStringLiteral("a.hst"), Symbol("EURUSD", 2));
+        const QByteArray b = file(QStringLiteral("b.hst"), Symbol("GBPUSD", 2));
+        const QStringList names = {path("a.hst"), path("b.hst")};
+        QCOMPARE(Run(QStringList{"--set", "Spred=9"} + names).status, 0);
+        // The same command, its journal as that format wrote it.
+        const RecordedCommand command = only();
+        const auto line = [](const QJsonObject& record) {
+            const QByteArray payload = QJsonDocument(record).toJson(QJsonDocument::Compact);
+            return payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex() + '\n';
+        };
+        QByteArray old = line({{"journal", 1}, {"command", "set"}, {"time", command.time.toString(Qt::ISODateWithMs)}});
+        for (const JournalEntry& entry : command.entries)
+            old += line({{"path", entry.path},
+                         {"volume", QString::number(entry.id.volume)},
+                         {"index", QString::number(entry.id.index)},
+                         {"born", QString::number(entry.id.born)},
+                         {"handle", QString::number(entry.id.handle)},
+                         {"size", QString::number(entry.sizeBefore)},
+                         {"before", QString::fromLatin1(entry.before.toBase64())},
+                         {"after", QString::fromLatin1(entry.after.toBase64())}});
+        if (damage == "cut")
+            old.chop(30);
+        else if (damage == "edit")
+            old[old.lastIndexOf("\"before\"") + 20] ^= 1;
+        QVERIFY(WriteFile(command.file, old));
+
+        const Ran undone = Run({"--undo"});
+        QString expected;
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            expected += Line(names[i], outcomes[i]);
+        QCOMPARE(undone.output, expected);
+        QCOMPARE(ReadFile(names[0]) == a, outcomes.size() >= 1);
+        QCOMPARE(ReadFile(names[1]) == b, outcomes.size() == 2);
+        if (damage == "edit")
+            QVERIFY2(undone.errors.startsWith(QStringLiteral("korvane: журнал записей %1 повреждён и пропущен: строка 3 "
+                                                             "изменена или не дописана\n")
+                                                  .arg(QDir::toNativeSeparators(command.file))),
+                     qPrintable(undone.errors));
     }
 
     // The last kJournalCommands commands are kept; a command that wrote
