@@ -37,8 +37,9 @@ QString ChangedFields(const HistoryHeader& before, const HistoryHeader& after)
 
 // One file's line, from what the change did to it: the write, or with
 // --dry-run the same steps up to the write (the file opened for writing
-// under its lock), told as the write would be. A file found in a folder and shorter than a header is no
-// history file either, as one whose header is not a history file's.
+// under its lock), told as the write would be. A file found in a folder
+// and shorter than a header is no history file either, as one whose header
+// is not a history file's.
 QString SetFile(const FileOutcome& done, bool found, bool dryRun, bool& failed, bool& notHistory)
 {
     notHistory = done.kind == FileOutcome::NotWritten
@@ -71,8 +72,11 @@ int RunSet(const ScriptCommand& given)
     }
     const std::vector<WalkedFile>& files = walk.value().files;
     QStringList paths;
-    for (const WalkedFile& file : files)
+    std::vector<std::optional<FileIdentity>> identities;
+    for (const WalkedFile& file : files) {
         paths << file.path;
+        identities.push_back(file.identity);
+    }
     SkippedFiles skipped(walk.value());
     // Recorded before any file is touched; a journal that cannot be written
     // stops the command there.
@@ -87,7 +91,9 @@ int RunSet(const ScriptCommand& given)
     }
     int status = 0;
     const HeaderChange change = ChangeOf(command.settings);
-    const std::vector<qsizetype> first = FirstNamesOf(paths);
+    // Each name as the walk found it: told apart, and its volume's kind kept
+    // for the look right before its write.
+    const std::vector<qsizetype> first = FirstNamesOf(paths, identities);
     const Writing writing = command.dryRun ? Writing::Predict : Writing::Write;
     // The files go in groups, their journal entries recorded together; the
     // lines come out in the names' order.
@@ -100,7 +106,7 @@ int RunSet(const ScriptCommand& given)
                 continue;
             unmatched[std::size_t(i - start)] = UnmatchedPattern(paths[i]);
             if (!unmatched[std::size_t(i - start)])
-                group.push_back({paths[i], {}});
+                group.push_back({paths[i], PlainVolumeOf(identities[std::size_t(i)])});
         }
         const std::vector<FileOutcome> outcomes = ApplyToHistoryFiles(group, change, writing, journal.get());
         auto outcome = outcomes.begin();

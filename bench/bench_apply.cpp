@@ -47,6 +47,9 @@ struct FileSet {
     QTemporaryDir dir;
     QStringList names;
     std::vector<std::string> raw;
+    // The value the next round writes: counted per set, since the rounds of
+    // the benchmarks on the sets come interleaved.
+    mutable int round = 0;
 
     FileSet(Kind kind, int count)
         : dir(kind == Kind::InMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
@@ -90,17 +93,19 @@ const FileSet& FilesOf(Kind kind, int count)
 }
 
 // The spread as the user edits it: a new value every round, in every
-// benchmark, so that every file needs writing every time.
+// benchmark, so that every file of the set needs writing every time.
 struct Change {
+    const FileSet& files;
     HeaderBytes values = EncodeHeader(sample::EurUsdHour());
     std::vector<int> fields = {IndexOfControl("txtMSpred")};
     HeaderMask mask = FieldMask(fields);
 
+    explicit Change(const FileSet& set) : files(set) {}
+
     void next()
     {
-        static int round = 0;
         HistoryHeader h = sample::EurUsdHour();
-        h.Spred = 100 + round++ % 2;
+        h.Spred = 100 + files.round++ % 2;
         values = EncodeHeader(h);
     }
 };
@@ -114,7 +119,7 @@ public:
 void BM_ApplyToFile(benchmark::State& state, Kind kind, int count)
 {
     const FileSet& files = FilesOf(kind, count);
-    Change change;
+    Change change(files);
     for (auto _ : state) {
         change.next();
         for (const QString& name : files.names)
@@ -129,7 +134,7 @@ void BM_ApplyToFile(benchmark::State& state, Kind kind, int count)
 void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind, int count)
 {
     const FileSet& files = FilesOf(kind, count);
-    Change change;
+    Change change(files);
     for (auto _ : state) {
         change.next();
         auto journal = Journal::Begin(JournalCommand::Apply);
@@ -148,7 +153,7 @@ void BM_ApplyToFileJournaled(benchmark::State& state, Kind kind, int count)
 void BM_TakeBack(benchmark::State& state, Kind kind, int count)
 {
     const FileSet& files = FilesOf(kind, count);
-    Change change;
+    Change change(files);
     for (auto _ : state) {
         state.PauseTiming();
         change.next();
@@ -166,6 +171,9 @@ void BM_TakeBack(benchmark::State& state, Kind kind, int count)
             if (RestoreHeaderFile(entry, false).kind != TakenBack::Restored)
                 return state.SkipWithError("a file was not taken back");
         MarkTakenBack(*last);
+        // The files hold the value of the round before again: the next
+        // round must not write that one.
+        ++files.round;
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -178,7 +186,7 @@ void BM_TakeBack(benchmark::State& state, Kind kind, int count)
 void BM_ApplyCommandRun(benchmark::State& state, Kind kind, int count)
 {
     const FileSet& files = FilesOf(kind, count);
-    Change change;
+    Change change(files);
     NoProgress progress;
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
@@ -207,7 +215,7 @@ void BM_ApplyCommandRun(benchmark::State& state, Kind kind, int count)
 void BM_RawApplyLoop(benchmark::State& state, Kind kind, int count)
 {
     const FileSet& files = FilesOf(kind, count);
-    Change change;
+    Change change(files);
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_len = off_t(kSize);

@@ -59,6 +59,10 @@ struct Tree {
     std::vector<std::string> paths;
     std::string references[2];
     std::string presets[2];
+    // Which of the two a command takes next: counted per tree, since the
+    // rounds of the benchmarks on either tree come interleaved, so that no
+    // command ever finds the values it writes already there.
+    mutable int round = 0;
 
     explicit Tree(bool inMemory) : dir(inMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
     {
@@ -102,9 +106,8 @@ enum class Source { Preset, HistoryFile, Recursive };
 void BM_ReferenceCommand(benchmark::State& state, Source source, bool inMemory)
 {
     const Tree& tree = TreeOf(inMemory);
-    static int round = 0;  // across runs too: a run must never start with the values the last one left
     for (auto _ : state) {
-        const int r = round++ % 2;
+        const int r = tree.round++ % 2;
         std::vector<std::string> arguments{KORVANE_PROGRAM};
         switch (source) {
         case Source::Preset: arguments.insert(arguments.end(), {"--set-from", tree.presets[r]}); break;
@@ -172,11 +175,10 @@ void BM_ReferenceRawLoop(benchmark::State& state, bool walk, bool inMemory)
 void BM_ReferencePaired(benchmark::State& state, Source source)
 {
     const Tree& tree = TreeOf(false);
-    static int round = 0;
     double command = 0;
     double raw = 0;
     for (auto _ : state) {
-        const int r = round++ % 2;
+        const int r = tree.round++ % 2;
         std::vector<std::string> arguments{KORVANE_PROGRAM};
         if (source == Source::Recursive) {
             arguments.insert(arguments.end(), {"-r", "--set", "Spred=" + std::to_string(20 + r), tree.top});
@@ -188,7 +190,7 @@ void BM_ReferencePaired(benchmark::State& state, Source source)
             arguments.insert(arguments.end(), tree.paths.begin(), tree.paths.end());
         }
         const double started = NowMs();
-        if (!RawLoop(tree, source == Source::Recursive, -std::int32_t(round)))  // never the command's value
+        if (!RawLoop(tree, source == Source::Recursive, -std::int32_t(tree.round)))  // never the command's value
             return state.SkipWithError("the raw loop failed");
         const double between = NowMs();
         if (spawn::Wait(spawn::Start(arguments, -1)) != 0)

@@ -28,6 +28,9 @@ namespace {
 struct FileSet {
     QTemporaryDir dir;
     std::vector<std::string> paths;
+    // The value the next command writes: counted per set, since the rounds
+    // of the sets come interleaved, so that every round writes every file.
+    mutable int round = 0;
 
     FileSet(bool inMemory, int count)
         : dir(inMemory ? QStringLiteral("/dev/shm/korvane-bench-XXXXXX") : QString())
@@ -60,10 +63,9 @@ const FileSet& FilesOf(bool inMemory, int count = 1000)
 void BM_SetCommand(benchmark::State& state, bool inMemory, int count)
 {
     const FileSet& files = FilesOf(inMemory, count);
-    static int round = 0;  // across runs too: a run must never start with the value the last one left
     for (auto _ : state) {
         // A new value every round, so that every file needs writing.
-        std::vector<std::string> arguments{KORVANE_PROGRAM, "--set", "Spred=" + std::to_string(100 + round++ % 2)};
+        std::vector<std::string> arguments{KORVANE_PROGRAM, "--set", "Spred=" + std::to_string(100 + files.round++ % 2)};
         arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
         if (spawn::Wait(spawn::Start(arguments, -1)) != 0)
             return state.SkipWithError("korvane --set failed");

@@ -367,7 +367,7 @@ Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, con
         return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable, recorder));
     };
     std::unique_ptr<File> file;
-    const Error opened = Patiently(place, [&] { return place.openToUpdate(file); });
+    const Error opened = Patiently(place, [&] { return place.openToUpdate(expected, file); });
     if (!opened) {
         auto found = LockForWrite(place, *file, expected);
         if (!found)
