@@ -76,6 +76,8 @@ struct TakenBack {
     QString reason;  // why NotRestored
 };
 
+struct JournalEntry;
+
 // Whether an update writes, or only finds out what writing would do: the
 // file opened for writing and locked as for the write, nothing written
 // (--dry-run); Update::Written then says it would be.
@@ -95,6 +97,10 @@ public:
     // Writing::Predict stops right before the write.
     virtual Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
                                                Writing writing = Writing::Write) = 0;
+    // For a caller that records several files' writes before it writes any
+    // of them: the journal entry write() would record for these bytes, when
+    // it would record one; write() then records none itself.
+    virtual bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) = 0;
 };
 
 }  // namespace korvane
