@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvane {
@@ -50,13 +51,28 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Runs `work` on a thread of its own, while the window's thread goes on
+// drawing and the window takes no input. A thread of its own each time: it
+// starts with the rights the calling thread has then.
+void WorkOffThread(QWidget* window, const std::function<void()>& work)
+{
+    const InputBlocker blocker(window);
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+}
+
+}  // namespace
+
 int RunOffThread(QWidget* window, int count, Progress& progress, const std::function<void(int)>& step)
 {
     int done = 0;
-    const InputBlocker blocker(window);
-    // A thread of its own each time: it starts with the rights the calling
-    // thread has then.
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    WorkOffThread(window, [&] {
         for (int i = 0; i < count; ++i) {
             if (progress.Cancelled())
                 break;
@@ -64,12 +80,7 @@ int RunOffThread(QWidget* window, int count, Progress& progress, const std::func
             done = i + 1;
             progress.Done(done);
         }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    });
     return done;
 }
 
@@ -78,9 +89,25 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
                                         Progress& progress)
 {
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
-    RunOffThread(window, int(files.size()), progress, [&](int i) {
-        const ChosenFile& file = files[std::size_t(i)];
-        outcomes[std::size_t(i)] = ApplyToHistoryFile(file.name, {values, mask, {}}, Writing::Write, file.seen, log);
+    const HeaderChange change{values, mask, {}};
+    const qsizetype count = qsizetype(files.size());
+    // In groups, their journal entries recorded together; still asked
+    // before each file whether to stop, and told after each.
+    WorkOffThread(window, [&] {
+        for (qsizetype first = 0; first < count && !progress.Cancelled(); first += kFilesPerGroup) {
+            const qsizetype end = std::min<qsizetype>(first + kFilesPerGroup, count);
+            const auto goOn = [&](std::size_t i) {
+                if (i > 0)
+                    progress.Done(int(first + qsizetype(i)));
+                return i == 0 || !progress.Cancelled();
+            };
+            const std::vector<FileOutcome> done = ApplyToHistoryFiles(
+                {files.begin() + first, files.begin() + end}, change, Writing::Write, log, goOn);
+            std::copy(done.begin(), done.end(), outcomes.begin() + first);
+            if (done.back().kind == FileOutcome::Cancelled)
+                break;
+            progress.Done(int(end));
+        }
     });
     return outcomes;
 }
