@@ -220,6 +220,9 @@ QStringList ScriptFiles(const QStringList& given, bool recursive)
 // whatever it looks like (--set -x=1).
 bool TakesValue(const QString& word)
 {
+    // A file's name, the common word, is no option.
+    if (!word.startsWith(QLatin1Char('-')))
+        return false;
     for (const OptionText* option : kOptions)
         if (!option->valueName.isEmpty() && Spelled(*option).contains(word))
             return true;
@@ -532,21 +535,6 @@ int RunProgram(int argc, char* argv[], WindowStarter startWindow)
     if (command.startWindow)
         return FinishOutput(startWindow(command, programName));
     return FinishOutput(RunWithoutWindow(command, programName));
-}
-
-QString LostOutputText(const QString& systemText)
-{
-    return QStringLiteral("korvane: вывод не записан полностью: %1\n").arg(systemText);
-}
-
-QString NoDisplayText()
-{
-    return QStringLiteral(
-        "korvane: окно не открывается: нет дисплея, на котором его показать.\n"
-        "Окну нужен рабочий стол: запустите korvane в графическом сеансе, а по SSH\n"
-        "подключайтесь с «ssh -X», чтобы окно открылось на вашем экране.\n"
-        "Без окна и без дисплея работают «korvane --show ФАЙЛ...» и\n"
-        "«korvane --set ИМЯ=ЗНАЧЕНИЕ ФАЙЛ...» (подробнее: korvane --help).\n");
 }
 
 }  // namespace korvane

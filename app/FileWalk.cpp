@@ -1,6 +1,7 @@
 #include "app/FileWalk.h"
 
 #include "app/TextForm.h"
+#include "header/ApplyFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ void WalkFolder(const QString& folder, int index, QSet<QString>& walked, std::ve
         if (entry.isDir())
             WalkFolder(entry.filePath(), index, walked, files);
         else if (entry.isFile())
-            files.push_back({entry.filePath(), index});
+            files.push_back({entry.filePath(), index, std::nullopt});
     }
 }
 
@@ -41,9 +42,13 @@ Result<Walk> WalkNames(const QStringList& names, bool recursive)
 {
     Walk walk;
     QSet<QString> walked;
-    for (const QString& name : names) {
-        if (!QFileInfo(name).isDir()) {
-            walk.files.push_back({name, -1});
+    const std::vector<std::optional<FileIdentity>> given = IdentitiesOf(names);
+    QStringList found;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        const std::optional<FileIdentity>& identity = given[std::size_t(i)];
+        if (!identity || !identity->folder) {
+            walk.files.push_back({name, -1, identity});
             continue;
         }
         if (!recursive)
@@ -55,6 +60,17 @@ Result<Walk> WalkNames(const QStringList& names, bool recursive)
         walk.folders << name;
         WalkFolder(name, int(walk.folders.size()) - 1, walked, walk.files);
     }
+    // The files found in folders, looked at together.
+    std::vector<std::size_t> inFolders;
+    for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        if (walk.files[i].folder >= 0) {
+            inFolders.push_back(i);
+            found << walk.files[i].path;
+        }
+    }
+    const std::vector<std::optional<FileIdentity>> looked = IdentitiesOf(found);
+    for (std::size_t i = 0; i < inFolders.size(); ++i)
+        walk.files[inFolders[i]].identity = looked[i];
     return Result<Walk>::Success(std::move(walk));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "header/FileIdentity.h"
 #include "header/Result.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The files a script command acts on: the names given, and with -r each
@@ -15,6 +17,7 @@ namespace korvane {
 struct WalkedFile {
     QString path;
     int folder = -1;  // index in Walk::folders of the folder it was found in; -1 for a name given
+    std::optional<FileIdentity> identity;  // what the name led to when walked (IdentitiesOf)
 };
 
 struct Walk {
@@ -27,7 +30,7 @@ struct Walk {
 // files (links to files included) in name order; links to folders are not
 // followed and a folder met twice is walked once, so no loop of links
 // makes the walk endless. Other names stay as given, for the command to
-// report.
+// report. Every name is looked at once, and each file carries that look on.
 Result<Walk> WalkNames(const QStringList& names, bool recursive);
 
 // What a command under -r learns of the files found in folders, and says

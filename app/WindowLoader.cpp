@@ -78,6 +78,47 @@ bool DisplayMissing(const QStringList& qtOptions)
     return true;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZED
+#endif
+
+#if defined(RTLD_DEEPBIND) && !defined(KORVANE_SANITIZED)
+// Whether anything is preloaded to stand before the program's libraries (a
+// replacement allocator, a tracer). Valgrind's core preload is not counted:
+// it defines two names of its own and replaces none.
+bool SomethingPreloaded()
+{
+    if (::access("/etc/ld.so.preload", F_OK) == 0)
+        return true;
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    for (const QByteArray& entry : preload.split(' '))
+        for (const QByteArray& name : entry.split(':'))
+            if (!name.isEmpty() && !name.mid(name.lastIndexOf('/') + 1).startsWith("vgpreload_core-"))
+                return true;
+    return false;
+}
+#endif
+
+// RTLD_DEEPBIND where it is safe, else 0. Every symbol Qt Gui, Qt Widgets
+// and their 30 libraries bind at load is otherwise looked for first among
+// the program's own 17 objects, which define none of them: 3.3 million
+// instructions before the first frame. The module's own scope holds those
+// 17 as well, so each lookup ends at the same definition; only something
+// preloaded would be passed over, so then the module binds as usual.
+int OwnScopeFirst()
+{
+#if defined(RTLD_DEEPBIND) && !defined(KORVANE_SANITIZED)
+    if (!SomethingPreloaded())
+        return RTLD_DEEPBIND;
+#endif
+    return 0;
+}
+
 }  // namespace
 
 int StartWindow(const CommandLine& command, char* programName)
@@ -94,7 +135,7 @@ int StartWindow(const CommandLine& command, char* programName)
     const std::string folder = ProgramFolder();
     void* module = nullptr;
     for (const char* relative : {KORVANE_WINDOW_MODULE, KORVANE_WINDOW_MODULE_INSTALLED})
-        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_LAZY | RTLD_LOCAL)))
+        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_LAZY | RTLD_LOCAL | OwnScopeFirst())))
             break;
     using Run = int (*)(int, char*[], const QString*);
     const auto run = module ? reinterpret_cast<Run>(::dlsym(module, "korvane_run_window")) : nullptr;

@@ -1,6 +1,7 @@
 #include "editor/ApplyRun.h"
 
 #include "editor/UserInput.h"
+#include "fields/GroupRun.h"
 #include "fields/HeaderChange.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvane {
@@ -50,13 +52,28 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Runs `work` on a thread of its own, while the window's thread goes on
+// drawing and the window takes no input. A thread of its own each time: it
+// starts with the rights the calling thread has then.
+void WorkOffThread(QWidget* window, const std::function<void()>& work)
+{
+    const InputBlocker blocker(window);
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+}
+
+}  // namespace
+
 int RunOffThread(QWidget* window, int count, Progress& progress, const std::function<void(int)>& step)
 {
     int done = 0;
-    const InputBlocker blocker(window);
-    // A thread of its own each time: it starts with the rights the calling
-    // thread has then.
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    WorkOffThread(window, [&] {
         for (int i = 0; i < count; ++i) {
             if (progress.Cancelled())
                 break;
@@ -64,12 +81,7 @@ int RunOffThread(QWidget* window, int count, Progress& progress, const std::func
             done = i + 1;
             progress.Done(done);
         }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    });
     return done;
 }
 
@@ -78,9 +90,21 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
                                         Progress& progress)
 {
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
-    RunOffThread(window, int(files.size()), progress, [&](int i) {
-        const ChosenFile& file = files[std::size_t(i)];
-        outcomes[std::size_t(i)] = ApplyToHistoryFile(file.name, {values, mask, {}}, Writing::Write, file.seen, log);
+    const HeaderChange change{values, mask, {}};
+    const std::size_t count = files.size();
+    // In groups, their journal entries recorded together, the next group
+    // opened and read while one is written; still asked before each file
+    // whether to stop, and told after each.
+    WorkOffThread(window, [&] {
+        bool stopped = false;
+        outcomes = ApplyInGroups(files, change, Writing::Write, log, [&](std::size_t i) {
+            if (i > 0)
+                progress.Done(int(i));
+            stopped = progress.Cancelled();
+            return !stopped;
+        });
+        if (!stopped)
+            progress.Done(int(count));
     });
     return outcomes;
 }

@@ -8,6 +8,8 @@
 #include "header/HeaderLayout.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace korvane {
 
@@ -24,16 +26,20 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings)
     return {EncodeHeader(header), FieldMask(fields), settings};
 }
 
-FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing,
-                               const SeenFile& expected, WriteLog* log)
+namespace {
+
+// A file of a group, locked and read, with the bytes the change puts in it.
+struct Begun {
+    std::size_t index;
+    std::unique_ptr<HeaderUpdate> update;
+    HeaderMask mask;
+    bool recorded = false;
+};
+
+// The change's mask for one file: a field whose value the file already
+// shows as given keeps its own bytes.
+HeaderMask MaskFor(const HistoryHeader& found, const HeaderChange& change)
 {
-    auto begun = BeginHeaderUpdate(path, expected, log);
-    if (!begun)
-        return {FileOutcome::NotWritten, begun.error()};
-    HeaderUpdate& update = *begun.value();
-    const HistoryHeader found = DecodeHeader(update.found());
-    if (const std::optional<QString> refused = NotHistoryHeader(found))
-        return {FileOutcome::NotWritten, {FileFailure::Refused, *refused}};
     HeaderMask mask = change.mask;
     for (const FieldSetting& setting : change.asGiven) {
         if (const auto shown = FillField(found, setting.field, NumberForm::C); shown && shown.value() == setting.value) {
@@ -41,12 +47,78 @@ FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, 
             std::fill_n(mask.begin() + field.offset, field.width, false);
         }
     }
-    const auto written = update.write(change.values, mask, writing);
-    if (!written)
-        return {FileOutcome::NotWritten, written.error()};
-    const bool wrote = written.value().kind == Update::Written;
-    return {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, Overlaid(update.found(), change.values, mask),
-            written.value().note, update.found()};
+    return mask;
+}
+
+}  // namespace
+
+FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing,
+                               const SeenFile& expected, WriteLog* log)
+{
+    return ApplyToHistoryFiles({{path, expected}}, change, writing, log).front();
+}
+
+std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& files, const HeaderChange& change,
+                                             Writing writing, WriteLog* log,
+                                             const std::function<bool(std::size_t)>& goOn)
+{
+    std::vector<FileOutcome> outcomes(files.size());
+    std::vector<Begun> begun;
+    std::vector<JournalEntry> entries;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto update = BeginHeaderUpdate(files[i].name, files[i].seen, log);
+        if (!update) {
+            outcomes[i] = {FileOutcome::NotWritten, update.error()};
+            continue;
+        }
+        const HistoryHeader found = DecodeHeader(update.value()->found());
+        if (const std::optional<QString> refused = NotHistoryHeader(found)) {
+            outcomes[i] = {FileOutcome::NotWritten, {FileFailure::Refused, *refused}};
+            continue;
+        }
+        Begun file{i, std::move(update.value()), MaskFor(found, change)};
+        if (writing == Writing::Write) {
+            JournalEntry entry;
+            file.recorded = file.update->takeEntry(change.values, file.mask, entry);
+            if (file.recorded)
+                entries.push_back(std::move(entry));
+        }
+        begun.push_back(std::move(file));
+    }
+    // Every entry is with the system before the first of these files is
+    // written.
+    const std::optional<QString> unrecorded = entries.empty() ? std::nullopt : log->RecordAll(entries);
+    std::size_t recorded = 0;  // of the entries, those whose files had their turn
+    auto next = begun.begin();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (goOn && !goOn(i)) {
+            // Stopped: the files not written have no entry left.
+            std::fill(outcomes.begin() + qsizetype(i), outcomes.end(), FileOutcome{FileOutcome::Cancelled, {}});
+            if (!unrecorded && recorded < entries.size())
+                log->Withdraw(recorded);
+            break;
+        }
+        if (next == begun.end() || next->index != i)
+            continue;
+        Begun& file = *next++;
+        FileOutcome& outcome = outcomes[i];
+        recorded += file.recorded ? 1 : 0;
+        if (file.recorded && unrecorded) {
+            outcome = {FileOutcome::NotWritten, {FileFailure::SystemError, *unrecorded}};
+            continue;
+        }
+        HeaderUpdate& update = *file.update;
+        const auto written = update.write(change.values, file.mask, writing);
+        if (!written) {
+            outcome = {FileOutcome::NotWritten, written.error()};
+        } else {
+            const bool wrote = written.value().kind == Update::Written;
+            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {},
+                       Overlaid(update.found(), change.values, file.mask), written.value().note, update.found()};
+        }
+        file.update.reset();  // its lock too
+    }
+    return outcomes;
 }
 
 }  // namespace korvane

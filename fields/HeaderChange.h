@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 namespace korvane {
@@ -37,5 +39,22 @@ HeaderChange ChangeOf(const std::vector<FieldSetting>& settings);
 // touched, when given.
 FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, Writing writing = Writing::Write,
                                const SeenFile& expected = {}, WriteLog* log = nullptr);
+
+// The same for a group of files at once, their outcomes in their order:
+// each opened, locked and read; then the journal entries of those to be
+// written handed to the system together, in one write; then each written
+// and let go. The files of a group are held locked until their turn.
+// `goOn`, when given, is asked before each file's turn (by its index in
+// the group) whether to go on: if not, that file and the rest are
+// Cancelled, and their entries taken out of the journal again.
+std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& files, const HeaderChange& change,
+                                             Writing writing, WriteLog* log,
+                                             const std::function<bool(std::size_t)>& goOn = {});
+
+// How many files a command's group holds: the journal's write per file
+// cost as much as a tenth of a file's write in memory, a group of them
+// next to nothing; 16 files stay locked at most, a few milliseconds on a
+// disk.
+inline constexpr int kFilesPerGroup = 16;
 
 }  // namespace korvane

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace korvane {
@@ -40,22 +42,83 @@ struct FileKey {
     friend bool operator<(const FileKey& a, const FileKey& b) { return std::tie(a.id, a.path) < std::tie(b.id, b.path); }
 };
 
-FileKey KeyOf(const QString& name)
+FileKey KeyOf(const QString& name, const std::optional<FileIdentity>& identity)
 {
-    if (const std::optional<FileIdentity> identity = fs::IdentityOf(name))
+    if (identity)
         return {identity->id, {}};
     return {std::nullopt, QDir::cleanPath(QFileInfo(name).absoluteFilePath())};
 }
 
+FileKey KeyOf(const QString& name)
+{
+    return KeyOf(name, fs::IdentityOf(name));
+}
+
+// Runs `each` on 0..count-1, on a few threads when there are thousands: a
+// look at a name is the kernel's work, about 2 µs each, which 10,000 names
+// make felt. Each index is done once, by one thread.
+template <typename Each>
+void Spread(qsizetype count, const Each& each)
+{
+    constexpr qsizetype kPerThread = 512;
+    const qsizetype threads =
+        std::min<qsizetype>({4, qsizetype(std::max(1u, std::thread::hardware_concurrency())), count / kPerThread});
+    if (threads < 2) {
+        for (qsizetype i = 0; i < count; ++i)
+            each(i);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const auto part = [&](qsizetype t) {
+        for (qsizetype i = count * t / threads; i < count * (t + 1) / threads; ++i)
+            each(i);
+    };
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(part, t);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 }  // namespace
 
-std::vector<qsizetype> FirstNamesOf(const QStringList& names)
+std::vector<std::optional<FileIdentity>> IdentitiesOf(const QStringList& names)
+{
+    std::vector<std::optional<FileIdentity>> found(std::size_t(names.size()));
+    Spread(names.size(), [&](qsizetype i) { found[std::size_t(i)] = fs::IdentityOf(names[i]); });
+    std::map<quint64, bool> plain;  // by volume
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        std::optional<FileIdentity>& identity = found[std::size_t(i)];
+        if (!identity || !identity->regular)
+            continue;
+        const auto [at, first] = plain.try_emplace(identity->id.volume, false);
+        if (first)
+            at->second = !fs::KernelMadeVolume(names[i], identity->id.volume);
+        identity->plain = at->second;
+    }
+    return found;
+}
+
+std::vector<qsizetype> FirstNamesOf(const QStringList& names,
+                                    const std::vector<std::optional<FileIdentity>>& identities)
 {
     std::vector<qsizetype> first;
     std::map<FileKey, qsizetype> seen;
     for (qsizetype i = 0; i < names.size(); ++i)
-        first.push_back(seen.try_emplace(KeyOf(names[i]), i).first->second);
+        first.push_back(seen.try_emplace(KeyOf(names[i], identities[std::size_t(i)]), i).first->second);
     return first;
+}
+
+std::vector<qsizetype> FirstNamesOf(const QStringList& names)
+{
+    return FirstNamesOf(names, IdentitiesOf(names));
+}
+
+SeenFile PlainVolumeOf(const std::optional<FileIdentity>& identity)
+{
+    if (identity && identity->plain)
+        return {SeenFile::Unknown, {}, identity->id.volume};
+    return {};
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -65,12 +128,20 @@ bool SameFile(const QString& a, const QString& b)
 
 std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names)
 {
+    const std::vector<std::optional<FileIdentity>> identities = IdentitiesOf(names);
     std::vector<ChosenFile> distinct;
     std::map<FileKey, qsizetype> seen;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const FileKey key = KeyOf(names[i]);
-        if (seen.try_emplace(key, i).second)
-            distinct.push_back({names[i], key.id ? SeenFile{SeenFile::Present, *key.id} : SeenFile{}});
+        const std::optional<FileIdentity>& identity = identities[std::size_t(i)];
+        if (!seen.try_emplace(KeyOf(names[i], identity), i).second)
+            continue;
+        SeenFile expected;
+        if (identity) {
+            expected = {SeenFile::Present, identity->id};
+            if (identity->plain)
+                expected.plainVolume = identity->id.volume;
+        }
+        distinct.push_back({names[i], expected});
     }
     return distinct;
 }

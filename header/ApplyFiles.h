@@ -1,5 +1,6 @@
 #pragma once
 
+#include "header/FileIdentity.h"
 #include "header/FileResults.h"
 #include "header/HistoryHeader.h"
 
@@ -30,10 +31,22 @@ QString OutcomeText(const FileOutcome& outcome);
 // they spell the same path.
 bool SameFile(const QString& a, const QString& b);
 
+// What each name leads to (fs::IdentityOf), each name looked at once, on a
+// few threads when there are many; `plain` told for each regular file, its
+// volume's file system asked once.
+std::vector<std::optional<FileIdentity>> IdentitiesOf(const QStringList& names);
+
 // For each name, the index of the first name given that leads to the same
 // file (a link, another spelling), its own for a first; names of no file by
-// the path they spell.
+// the path they spell. `identities`, when given, are the names' own, from
+// IdentitiesOf: none is looked at again.
 std::vector<qsizetype> FirstNamesOf(const QStringList& names);
+std::vector<qsizetype> FirstNamesOf(const QStringList& names,
+                                    const std::vector<std::optional<FileIdentity>>& identities);
+
+// What a look found under a name, as a write expects it: nothing known, but
+// on a volume of plain files, that volume.
+SeenFile PlainVolumeOf(const std::optional<FileIdentity>& identity);
 
 // A file chosen for a change, with what stood under its name when the
 // change was confirmed, for the write to act on that file or on none.

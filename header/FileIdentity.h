@@ -36,11 +36,15 @@ struct FileId {
     friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 
-// What the system knows a file by, whatever name leads to it, and whether
-// it is a regular file.
+// What the system knows a file by, whatever name leads to it, and what
+// kind of file it is.
 struct FileIdentity {
     FileId id;
     bool regular = false;
+    bool folder = false;
+    // A regular file on a volume whose files are its own, none made up by
+    // the kernel as it is read (procfs, sysfs, ...); only IdentitiesOf asks.
+    bool plain = false;
 
     bool operator==(const FileIdentity& other) const { return id == other.id; }
 };

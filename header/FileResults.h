@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace korvane {
 
 // Why a file's header could not be read or written: the kind, for the code
@@ -43,8 +45,22 @@ using FileStatus = Result<Saved, FileFailure>;
 // What stood under a name when its header was read for a save's
 // confirmation, so that the save acts on the file the user was shown.
 struct SeenFile {
-    enum State { Unknown, Absent, Present } state = Unknown;
+    enum State { Unknown, Absent, Present };
+    SeenFile() = default;
+    SeenFile(State state, FileId id = {}, std::optional<quint64> plainVolume = std::nullopt)
+        : state(state), id(id), plainVolume(plainVolume)
+    {
+    }
+
+    State state = Unknown;
     FileId id;  // when Present
+    // A volume the look found to hold files of its own, none made up by the
+    // kernel, so that a file found on it need not be asked its file system
+    // again. When Present on it, the look found a regular file there.
+    std::optional<quint64> plainVolume;
+
+    // A regular file, found on a volume of plain files.
+    bool plainFile() const { return state == Present && plainVolume == id.volume; }
 };
 
 // What an update did to a file whose header it could read.
@@ -59,6 +75,8 @@ struct TakenBack {
     enum Kind { Restored, AlreadyOld, ChangedSince, NotRestored } kind = NotRestored;
     QString reason;  // why NotRestored
 };
+
+struct JournalEntry;
 
 // Whether an update writes, or only finds out what writing would do: the
 // file opened for writing and locked as for the write, nothing written
@@ -79,6 +97,10 @@ public:
     // Writing::Predict stops right before the write.
     virtual Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
                                                Writing writing = Writing::Write) = 0;
+    // For a caller that records several files' writes before it writes any
+    // of them: the journal entry write() would record for these bytes, when
+    // it would record one; write() then records none itself.
+    virtual bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) = 0;
 };
 
 }  // namespace korvane

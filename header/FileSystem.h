@@ -86,8 +86,15 @@ public:
     virtual Error open(bool write, std::unique_ptr<File>& file) = 0;
     // Opens for an update, whose caller decides from the header it reads
     // whether to write: a platform may then take what it learnt of the name
-    // just before opening as the open file's first facts.
-    virtual Error openToUpdate(std::unique_ptr<File>& file) { return open(true, file); }
+    // just before opening as the open file's first facts, or, for a file
+    // `expected` found plain (SeenFile::plainFile), take that look as the
+    // one before opening; the open file's facts say whether it is still
+    // that file.
+    virtual Error openToUpdate(const SeenFile& expected, std::unique_ptr<File>& file)
+    {
+        (void)expected;
+        return open(true, file);
+    }
     virtual Error create(std::unique_ptr<NewFile>& file) = 0;
     // Makes the named new file's folder entry durable; None where folders
     // cannot be synced.
@@ -133,9 +140,14 @@ public:
 Error CreateJournalFile(const QString& path, std::unique_ptr<JournalFile>& file);
 
 // What the system knows the file at `path` by, whatever name leads to it,
-// and whether it is a regular file. Learnt from its metadata only: nothing
-// is opened for reading or writing. Nothing when the name leads to no file
-// the system can tell about.
+// and whether it is a regular file or a folder (`plain` is not asked).
+// Learnt from its metadata only: nothing is opened for reading or writing.
+// Nothing when the name leads to no file the system can tell about.
 std::optional<FileIdentity> IdentityOf(const QString& path);
+
+// Whether the files on `volume`, where IdentityOf found the file at `path`,
+// are made up by the kernel as they are read (procfs, sysfs, ...). Asked of
+// the system only for a volume without a device of its own.
+bool KernelMadeVolume(const QString& path, quint64 volume);
 
 }  // namespace korvane::fs

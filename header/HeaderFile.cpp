@@ -221,6 +221,16 @@ public:
         return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
     }
 
+    bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) override
+    {
+        const HeaderBytes after = Overlaid(m_found, values, mask);
+        if (!m_recorder.log || after == m_found || m_notWritable)
+            return false;
+        entry = {m_recorder.path, m_attempt.id, m_attempt.sizeBefore, m_attempt.headBefore, Bytes(after)};
+        m_recorder.log = nullptr;
+        return true;
+    }
+
 private:
     std::unique_ptr<File> m_file;
     SaveAttempt m_attempt;
@@ -357,7 +367,7 @@ Result<std::unique_ptr<HeaderUpdate>, FileFailure> BeginUpdate(Place& place, con
         return R::Success(std::make_unique<FileUpdate>(std::move(file), std::move(attempt), notWritable, recorder));
     };
     std::unique_ptr<File> file;
-    const Error opened = Patiently(place, [&] { return place.openToUpdate(file); });
+    const Error opened = Patiently(place, [&] { return place.openToUpdate(expected, file); });
     if (!opened) {
         auto found = LockForWrite(place, *file, expected);
         if (!found)

@@ -122,6 +122,7 @@ quint64 HandleMark(int, const char*, dev_t) { return 0; }
 
 struct Stat {
     bool regular = false;
+    bool folder = false;
     qint64 size = 0;
     dev_t device = 0;
     FileId id;
@@ -150,7 +151,8 @@ int StatOf(int fd, const char* name, Stat& stat)
     if (Retried([&] { return ::statx(fd, name, flags, kAsked, &sx); }) == 0) {
         const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         const quint64 born = (sx.stx_mask & STATX_BTIME) ? Born(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : 0;
-        stat = {S_ISREG(sx.stx_mode), qint64(sx.stx_size), device, {quint64(device), quint64(sx.stx_ino), born}};
+        stat = {S_ISREG(sx.stx_mode), S_ISDIR(sx.stx_mode), qint64(sx.stx_size), device,
+                {quint64(device), quint64(sx.stx_ino), born}};
         return 0;
     }
     if (errno != ENOSYS)
@@ -163,7 +165,8 @@ int StatOf(int fd, const char* name, Stat& stat)
 #if defined(__APPLE__) || defined(__FreeBSD__) || defined(__NetBSD__)
     born = Born(st.st_birthtimespec.tv_sec, std::uint32_t(st.st_birthtimespec.tv_nsec));
 #endif
-    stat = {S_ISREG(st.st_mode), qint64(st.st_size), st.st_dev, {quint64(st.st_dev), quint64(st.st_ino), born}};
+    stat = {S_ISREG(st.st_mode), S_ISDIR(st.st_mode), qint64(st.st_size), st.st_dev,
+            {quint64(st.st_dev), quint64(st.st_ino), born}};
     return 0;
 }
 
@@ -209,11 +212,17 @@ Error SyncDescriptor(int fd)
 }
 
 // An open descriptor; closed on every path. `Base` is File for a file that
-// was found, NewFile for one this save makes.
+// was found, NewFile for one this save makes. `plainVolume`: a volume known
+// to hold no file the kernel makes up, so its files' file system is not
+// asked again.
 template <typename Base>
 class DescriptorFile : public Base {
 public:
-    explicit DescriptorFile(int fd, std::optional<Facts> looked = std::nullopt) : m_fd(fd), m_looked(looked) {}
+    explicit DescriptorFile(int fd, std::optional<Facts> looked = std::nullopt,
+                            std::optional<quint64> plainVolume = std::nullopt)
+        : m_fd(fd), m_looked(looked), m_plainVolume(plainVolume)
+    {
+    }
     ~DescriptorFile() override
     {
         if (m_fd >= 0)
@@ -232,7 +241,8 @@ public:
             return Failed(error);
         if (stat.regular)
             stat.id.handle = HandleMark(m_fd, "", stat.device);
-        facts = {stat.regular, PseudoFileSystem(m_fd, "", stat.device), stat.size, stat.id};
+        const bool pseudo = m_plainVolume != stat.id.volume && PseudoFileSystem(m_fd, "", stat.device);
+        facts = {stat.regular, pseudo, stat.size, stat.id};
         return {};
     }
 
@@ -308,6 +318,7 @@ private:
 
     int m_fd;
     std::optional<Facts> m_looked;
+    std::optional<quint64> m_plainVolume;
 };
 
 using PosixFile = DescriptorFile<File>;
@@ -424,24 +435,33 @@ public:
             ::close(m_folder);
     }
 
-    Error open(bool write, std::unique_ptr<File>& file) override { return openFile(write, false, file); }
-    Error openToUpdate(std::unique_ptr<File>& file) override { return openFile(true, true, file); }
+    Error open(bool write, std::unique_ptr<File>& file) override { return openFile(write, false, {}, file); }
+    Error openToUpdate(const SeenFile& expected, std::unique_ptr<File>& file) override
+    {
+        return openFile(true, true, expected, file);
+    }
 
-    Error openFile(bool write, bool update, std::unique_ptr<File>& file)
+    Error openFile(bool write, bool update, const SeenFile& expected, std::unique_ptr<File>& file)
     {
         std::optional<Facts> looked;
-        if (write) {
-            if (const Error refused = NotToBeWritten(update ? &looked : nullptr))
+        // A file confirmed plain is not looked at again before it is opened:
+        // the open file's facts, asked under the lock, tell whether it is
+        // still the file confirmed, and anything else is refused then,
+        // before a byte of it is read or written.
+        if (write && !(update && expected.plainFile())) {
+            if (const Error refused = NotToBeWritten(update ? &looked : nullptr, expected.plainVolume))
                 return refused;
         }
         const int fd = OpenAt(AT_FDCWD, m_name.constData(), write ? O_RDWR : O_RDONLY);
         if (fd >= 0) {
-            file = std::make_unique<PosixFile>(fd, looked);
+            file = std::make_unique<PosixFile>(fd, looked, expected.plainVolume);
             return {};
         }
         const int error = errno;
         if (error == EWOULDBLOCK || error == EAGAIN)
             return {Error::Busy, error};
+        if (error == EISDIR)
+            return {Error::NotFile, error};
         if (error == ENOENT && write) {
             struct stat st {};
             if (::lstat(m_name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -516,14 +536,14 @@ private:
     // fails the read, a device or another file's bytes fail their check of
     // the header). A shorter file is asked again once locked, since a save
     // may be growing it.
-    Error NotToBeWritten(std::optional<Facts>* looked) const
+    Error NotToBeWritten(std::optional<Facts>* looked, std::optional<quint64> plainVolume) const
     {
         Stat stat;
         if (StatOf(AT_FDCWD, m_name.constData(), stat) != 0)
             return {};
         if (!stat.regular)
             return {Error::NotFile, 0};
-        if (PseudoFileSystem(AT_FDCWD, m_name.constData(), stat.device))
+        if (plainVolume != stat.id.volume && PseudoFileSystem(AT_FDCWD, m_name.constData(), stat.device))
             return {Error::Pseudo, 0};
         if (looked && stat.size >= qint64(kSize)) {
             stat.id.handle = HandleMark(AT_FDCWD, m_name.constData(), stat.device);
@@ -626,7 +646,13 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
         return std::nullopt;
     if (stat.regular)
         stat.id.handle = HandleMark(AT_FDCWD, name->constData(), stat.device);
-    return FileIdentity{stat.id, stat.regular};
+    return FileIdentity{stat.id, stat.regular, stat.folder};
+}
+
+bool KernelMadeVolume(const QString& path, quint64 volume)
+{
+    const std::optional<QByteArray> name = SystemName(path);
+    return name && PseudoFileSystem(AT_FDCWD, name->constData(), dev_t(volume));
 }
 
 }  // namespace korvane::fs

@@ -91,7 +91,8 @@ std::optional<FileIdentity> Probe(const std::wstring& name)
     ::CloseHandle(handle);
     if (!known)
         return std::nullopt;
-    return FileIdentity{IdOf(info), disk && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)};
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FileIdentity{IdOf(info), disk && !folder, folder};
 }
 
 OVERLAPPED At(qsizetype offset)
@@ -434,6 +435,11 @@ std::optional<FileIdentity> IdentityOf(const QString& path)
     if (!name)
         return std::nullopt;
     return Probe(*name);
+}
+
+bool KernelMadeVolume(const QString&, quint64)
+{
+    return false;
 }
 
 }  // namespace korvane::fs

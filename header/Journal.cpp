@@ -408,11 +408,47 @@ std::optional<QString> Journal::Record(const JournalEntry& entry)
 {
     if (m_failure)
         return m_failure;
-    const QByteArray line = EntryLine(entry);
-    if (const fs::Error error = m_file->append(line))
+    m_lastEnds.clear();
+    return Append(EntryLine(entry), 1);
+}
+
+std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entries)
+{
+    if (m_failure)
+        return m_failure;
+    QByteArray lines;
+    std::vector<qint64> ends;
+    for (const JournalEntry& entry : entries) {
+        lines += EntryLine(entry);
+        ends.push_back(m_size + lines.size());
+    }
+    const qint64 start = m_size;
+    std::optional<QString> failed = Append(lines, int(entries.size()));
+    m_lastEnds = failed ? std::vector<qint64>{} : std::move(ends);
+    m_lastStart = start;
+    return failed;
+}
+
+void Journal::Withdraw(std::size_t kept)
+{
+    if (m_failure || kept >= m_lastEnds.size())
+        return;
+    const qint64 size = kept == 0 ? m_lastStart : m_lastEnds[kept - 1];
+    if (m_file->truncate(size))
+        return;
+    m_entries -= int(m_lastEnds.size() - kept);
+    m_size = size;
+    m_lastEnds.resize(kept);
+}
+
+std::optional<QString> Journal::Append(const QByteArray& lines, int entries)
+{
+    if (lines.isEmpty())
+        return std::nullopt;
+    if (const fs::Error error = m_file->append(lines))
         return Failed(fs::ErrorText(error));
-    m_size += line.size();
-    ++m_entries;
+    m_size += lines.size();
+    m_entries += entries;
     m_synced = false;
     if (m_sinceSync.elapsed() >= kSyncEveryMs) {
         if (std::optional<QString> failed = Sync())

@@ -45,6 +45,20 @@ class WriteLog {
 public:
     virtual ~WriteLog() = default;
     virtual std::optional<QString> Record(const JournalEntry& entry) = 0;
+    // Several files' entries before any of them is written: handed to the
+    // system in one write where the log can.
+    virtual std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries)
+    {
+        for (const JournalEntry& entry : entries)
+            if (std::optional<QString> failed = Record(entry))
+                return failed;
+        return std::nullopt;
+    }
+    // Of the entries RecordAll handed over last, all but the first `kept`
+    // are taken out again: their files were not written after all (a
+    // cancel). Where they cannot be, they stay, and an undo finds those
+    // files as they were.
+    virtual void Withdraw(std::size_t kept) { (void)kept; }
     virtual FileStatus Finish() = 0;
 };
 
@@ -74,6 +88,9 @@ public:
     ~Journal() override;
 
     std::optional<QString> Record(const JournalEntry& entry) override;
+    // One write for all of them; a failure records none.
+    std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries) override;
+    void Withdraw(std::size_t kept) override;
 
     // On the disk; a journal of no entry is removed, and only the last
     // kJournalCommands commands are kept.
@@ -82,6 +99,7 @@ public:
 private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
     std::optional<QString> Failed(const QString& systemText);
+    std::optional<QString> Append(const QByteArray& lines, int entries);
     // The file, and once its folder, on the storage device; or why not.
     std::optional<QString> Sync();
 
@@ -89,6 +107,8 @@ private:
     std::unique_ptr<fs::JournalFile> m_file;
     qint64 m_size = 0;
     int m_entries = 0;
+    qint64 m_lastStart = 0;          // where the entries RecordAll handed over last begin
+    std::vector<qint64> m_lastEnds;  // and where each of them ends
     bool m_synced = true;
     bool m_folderSynced = false;
     bool m_finished = false;

@@ -564,6 +564,50 @@ private slots:
         QCOMPARE(ReadFile(files[1]) + ReadFile(files[2]), untouched);
     }
 
+    // The files go in groups, their entries recorded together before any of
+    // them is written: a cancel anywhere still stops before the next file,
+    // and the undo finds only the files written.
+    void cancelAnywhereInAGroup_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("cancelAfter");
+        QTest::newRow("inside the first group") << 3 << 1;
+        QTest::newRow("at the end of a group") << 20 << 16;
+        QTest::newRow("inside the second group") << 20 << 17;
+        // The group after the one written is opened and read meanwhile.
+        QTest::newRow("at the end of the second group, a third begun") << 40 << 32;
+        QTest::newRow("inside the third group") << 40 << 37;
+    }
+    void cancelAnywhereInAGroup()
+    {
+        QFETCH(int, count);
+        QFETCH(int, cancelAfter);
+        openAndEdit();
+        QStringList files;
+        QByteArray before;
+        for (int i = 0; i < count; ++i) {
+            files << file(QStringLiteral("EURGBP%1.hst").arg(i), OwnHeader("EURGBP", 60, 1, 9), 44);
+            before += ReadFile(files.last());
+        }
+        m_prompts.cancelAfter = cancelAfter;
+        apply(files);
+        m_prompts.cancelAfter = -1;
+        QCOMPARE(m_prompts.messages.last(),
+                 QStringLiteral("Применение отменено: записано %1 из %2.").arg(cancelAfter).arg(count));
+        QByteArray untouched;
+        for (int i = cancelAfter; i < count; ++i)
+            untouched += ReadFile(files[i]);
+        QCOMPARE(untouched, before.right(qsizetype(count - cancelAfter) * (384 + 44)));
+        QVERIFY(takeBack());
+        QCOMPARE(m_prompts.questionDetails.last(), Natives(files.mid(0, cancelAfter)));
+        QCOMPARE(m_prompts.messages.last(),
+                 QStringLiteral("Возвращено: %1, уже содержали прежние значения: 0, не возвращено: 0.").arg(cancelAfter));
+        QByteArray now;
+        for (const QString& name : files)
+            now += ReadFile(name);
+        QCOMPARE(now, before);
+    }
+
     // The window's own file among the chosen ones: once written, Header is
     // what it now holds, so a Save right after finds nothing to change.
     void targetAmongTheFiles_data()

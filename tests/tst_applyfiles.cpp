@@ -6,6 +6,7 @@
 #include "fields/HeaderChange.h"
 #include "fields/HistoryCheck.h"
 #include "header/ApplyFiles.h"
+#include "header/FileSystem.h"
 #include "header/HeaderCodec.h"
 #include "header/HeaderFile.h"
 #include "header/SaveRules.h"
@@ -327,7 +328,9 @@ private slots:
 
     // Each chosen file goes to the write with what stood under its name when
     // the change was confirmed; another file under the name since is not
-    // written, nor created where none is left.
+    // written, nor created where none is left, nor a folder or FIFO put in
+    // its place (the confirmed file is not looked at again before it is
+    // opened: the open file tells).
     void writesOnlyTheFileConfirmed_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -337,6 +340,10 @@ private slots:
         QTest::newRow("replaced by a rename") << "rename" << ReplacedAfterConfirmationText();
         QTest::newRow("removed and made again") << "remake" << RemovedAfterConfirmationText();
         QTest::newRow("removed") << "remove" << RemovedAfterConfirmationText();
+        QTest::newRow("replaced by a folder") << "folder" << NotRegularFileText();
+#ifndef Q_OS_WIN
+        QTest::newRow("replaced by a FIFO") << "fifo" << NotRegularFileText();
+#endif
     }
     void writesOnlyTheFileConfirmed()
     {
@@ -361,8 +368,16 @@ private slots:
                 QSKIP("this file system gives a file made again another number: the rename row covers it");
         } else if (meanwhile == QLatin1String("remove")) {
             QVERIFY(QFile::remove(name));
+        } else if (meanwhile == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(name) && QDir().mkdir(name));
+        } else if (meanwhile == QLatin1String("fifo")) {
+#ifndef Q_OS_WIN
+            QVERIFY(QFile::remove(name));
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+#endif
         }
-        const QByteArray before = ReadFile(name);
+        const bool regular = QFileInfo(name).isFile();
+        const QByteArray before = regular ? ReadFile(name) : QByteArray();  // a FIFO would wait for a writer
         HeaderMask mask{};
         mask[0] = true;
         HeaderBytes values = EncodeHeader(sample::EurUsdHour());
@@ -371,9 +386,10 @@ private slots:
         QCOMPARE(OutcomeText(outcome), reason.isEmpty() ? QStringLiteral("записан") : "не записан: " + reason);
         if (reason.isEmpty())
             QCOMPARE(ReadFile(name), char(0x7F) + before.mid(1));
-        else
+        else if (regular)
             QCOMPARE(ReadFile(name), before);
         QCOMPARE(QFileInfo::exists(name), meanwhile != QLatin1String("remove"));
+        QCOMPARE(QFileInfo(name).isFile(), regular);
     }
 
 #ifdef Q_OS_LINUX
@@ -391,8 +407,12 @@ private slots:
             QVERIFY(::inotify_add_watch(watch, QFile::encodeName(name).constData(), IN_OPEN) >= 0);
         HeaderMask mask{};
         mask.fill(true);
-        for (const QString& name : DistinctFiles({fifo, folder}))
-            QCOMPARE(ApplyToHistoryFile(name, {HeaderBytes{}, mask, {}}).failure.kind, FileFailure::NotRegularFile);
+        // Named, and chosen and confirmed as what they are.
+        for (const ChosenFile& file : DistinctChosenFiles({fifo, folder})) {
+            QCOMPARE(ApplyToHistoryFile(file.name, {HeaderBytes{}, mask, {}}).failure.kind, FileFailure::NotRegularFile);
+            QCOMPARE(ApplyToHistoryFile(file.name, {HeaderBytes{}, mask, {}}, Writing::Write, file.seen).failure.kind,
+                     FileFailure::NotRegularFile);
+        }
         char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         const int error = errno;
@@ -439,6 +459,49 @@ private slots:
         expected << longName;
 #endif
         QCOMPARE(DistinctFiles(names), expected);
+    }
+
+    // Thousands of names are looked at on several threads: each name's look
+    // is its own, in its place, and repeats among them are still told apart.
+    // A file the kernel makes up is never plain, whatever its neighbours.
+    void manyNamesLookedAtOnce()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("many")));
+        QStringList names;
+        std::vector<qsizetype> firsts;
+        for (int i = 0; i < 1500; ++i) {
+            const QString name = path(QStringLiteral("many/%1.hst").arg(i));
+            if (i % 7 != 3)
+                QVERIFY(WriteFile(name, Encoded(Loaded())));
+            names << name;
+            firsts.push_back(names.size() - 1);
+            if (i % 5 == 0) {
+                names << QDir::cleanPath(m_dir.path()) + QStringLiteral("/many/../many/%1.hst").arg(i);
+                firsts.push_back(firsts.back());  // a missing file by the path it spells, cleaned
+            }
+        }
+        const qsizetype files = names.size();
+        names << path("many");
+        firsts.push_back(names.size() - 1);
+#ifdef Q_OS_LINUX
+        names << QStringLiteral("/proc/self/status");
+        firsts.push_back(names.size() - 1);
+#endif
+
+        const std::vector<std::optional<FileIdentity>> identities = IdentitiesOf(names);
+        QCOMPARE(identities.size(), std::size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const std::optional<FileIdentity>& identity = identities[std::size_t(i)];
+            QCOMPARE(identity.has_value(), fs::IdentityOf(names[i]).has_value());
+            if (!identity)
+                continue;
+            QCOMPARE(identity->id, fs::IdentityOf(names[i])->id);
+            QCOMPARE(identity->regular, names[i] != path("many"));
+            QCOMPARE(identity->folder, names[i] == path("many"));
+            QCOMPARE(identity->plain, i < files);
+        }
+        QCOMPARE(FirstNamesOf(names, identities), firsts);
+        QCOMPARE(FirstNamesOf(names), firsts);
     }
 };
 

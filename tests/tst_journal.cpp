@@ -163,6 +163,56 @@ private slots:
         QVERIFY(lines[1].endsWith(QStringLiteral(" (отменена)")) && lines[2].endsWith(QStringLiteral(" (отменена)")));
     }
 
+    // --set over more names than a group holds, a repeat, a name of no file
+    // and a note among them: the lines in the names' order, the journal
+    // holding exactly the files written, in order, and all of them taken
+    // back.
+    void setInGroups()
+    {
+        QStringList names;
+        QByteArray before;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 20) {
+                names << path(QStringLiteral("missing.hst"));
+            } else if (i == 25) {
+                names << path(QStringLiteral("f3.hst"));
+            } else if (i == 30) {
+                names << path(QStringLiteral("notes.txt"));
+                QVERIFY(WriteFile(names.last(), QByteArray("spread 20\n").repeated(50)));
+            } else {
+                names << path(QStringLiteral("f%1.hst").arg(i));
+                before += file(QStringLiteral("f%1.hst").arg(i), Symbol("EURUSD", i));
+            }
+        }
+        const Ran set = Run(QStringList{"--set", "Spred=99"} + names);
+        QCOMPARE(set.status, 1);
+        const QStringList lines = set.output.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), names.size());
+        QStringList written;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString name = QDir::toNativeSeparators(names[i]) + QStringLiteral(": ");
+            if (i == 25)
+                QCOMPARE(lines[i], name + QStringLiteral("тот же файл, что и ") + QDir::toNativeSeparators(names[3]));
+            else if (i == 20 || i == 30)
+                QVERIFY2(lines[i].startsWith(name + QStringLiteral("не записан: ")), qPrintable(lines[i]));
+            else
+                QCOMPARE(lines[i], name + QStringLiteral("записан"));
+            if (i != 20 && i != 25 && i != 30)
+                written << QFileInfo(names[i]).absoluteFilePath();
+        }
+        QStringList recorded;
+        for (const JournalEntry& entry : only().entries)
+            recorded << entry.path;
+        QCOMPARE(recorded, written);
+        const Ran undone = Run({"--undo"});
+        QCOMPARE(undone.status, 0);
+        QCOMPARE(undone.output.count(QStringLiteral(": возвращён\n")), written.size());
+        QByteArray now;
+        for (const QString& name : written)
+            now += ReadFile(name);
+        QCOMPARE(now, before);
+    }
+
     // --undo prints each name on one line, as --set printed it: nothing in
     // a name reaches the terminal as a control character.
     void undoNamesOnOneLine_data()
@@ -500,19 +550,24 @@ private slots:
 #endif
 
 #ifdef Q_OS_LINUX
-    // A --set killed between a file's entry and its write, or after it: the
-    // undo says, file by file, what the kill left.
+    // A --set killed between its files' entries and their writes, or after
+    // the first: the undo says, file by file, what the kill left. Both files
+    // are of one group, their entries written together before either file;
+    // a group's write torn short keeps the entries before the tear.
     void killedCommandTakenBack_data()
     {
         QTest::addColumn<int>("killedAtWrite");  // the header write the kill comes at
+        QTest::addColumn<int>("torn");           // bytes then cut off the journal's end
         QTest::addColumn<QStringList>("outcomes");
-        QTest::newRow("between the first entry and its write") << 1 << QStringList{"уже содержал прежние значения"};
-        QTest::newRow("after the first write, before the second")
-            << 2 << QStringList{"возвращён", "уже содержал прежние значения"};
+        const QString old = QStringLiteral("уже содержал прежние значения");
+        QTest::newRow("between the group's entries and its first write") << 1 << 0 << QStringList{old, old};
+        QTest::newRow("the group's write torn inside its last entry") << 1 << 100 << QStringList{old};
+        QTest::newRow("after the first write, before the second") << 2 << 0 << QStringList{"возвращён", old};
     }
     void killedCommandTakenBack()
     {
         QFETCH(int, killedAtWrite);
+        QFETCH(int, torn);
         QFETCH(QStringList, outcomes);
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             QSKIP("strace is not installed");
@@ -525,6 +580,13 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + set.errors));
         QCOMPARE(ReadFile(path("b.hst")), b);
         QCOMPARE(ReadFile(path("a.hst")) == a, killedAtWrite == 1);
+        if (torn) {
+            const QString journal = QDir(JournalFolder()).filePath(journalFiles().last());
+            QByteArray bytes = ReadFile(journal);
+            QCOMPARE(bytes.count('\n'), 3);
+            bytes.chop(torn);
+            QVERIFY(WriteFile(journal, bytes));
+        }
 
         const Ran undone = Run({"--undo"});
         QCOMPARE(undone.status, 0);
