@@ -9,7 +9,7 @@ the first damage in it, closes it 300 ms later as a window manager would
 turns, who goes first alternating, after one unmeasured start of each.
 
 Usage: startup-external.py ROUNDS PROGRAM REFERENCE [LABEL]
-       startup-external.py --shot PREFIX PROGRAM
+       startup-external.py --shot PREFIX PROGRAM [ARGUMENT...]
 --shot stops the program at its first damage (SIGSTOP), saves the window as
 the server holds it then (ImageMagick's import) in PREFIX-first.png, lets
 it go on, and saves it 1.5 s later (PREFIX-settled.png, with the md5 of its
@@ -126,11 +126,11 @@ class Watcher:
         X.XSendEvent(self.display, window, 0, 0, message)
         X.XFlush(self.display)
 
-    def run(self, program, shot=None):
+    def run(self, program, shot=None, arguments=()):
         """(mapped ms, drawn ms, peak MiB) of one start, or None."""
         self.drain()
         launched = time.monotonic()
-        pid = os.posix_spawn(program, [program], self.environment)
+        pid = os.posix_spawn(program, [program, *arguments], self.environment)
         deadline = launched + TIMEOUT_S
         window, mapped, drawn = None, None, None
         while drawn is None:
@@ -198,9 +198,9 @@ class Watcher:
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "--shot":
+    if len(argv) >= 4 and argv[1] == "--shot":
         watcher = Watcher()
-        return 0 if watcher.run(argv[3], shot=argv[2]) else 1
+        return 0 if watcher.run(argv[3], shot=argv[2], arguments=argv[4:]) else 1
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
