@@ -163,15 +163,12 @@ void MainWindow::BuildRow(int i, const FieldValue& initial)
         label->setObjectName(QLatin1String(field.labelControl));
         // The width a plain label asks for, measured with the labels'
         // shared font instead of asking each label (which polishes it).
-        int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
+        const int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
         const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
-        if (textWidth > room) {
-            FitBeforeField(label, room, textWidth);
-            textWidth = label->sizeHint().width();
-        }
         // Grows to its text where the font is wider than the layout's.
-        const int width = std::max(Px(field.labelWidth), textWidth);
-        label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
+        label->setGeometry(Px(kLabelX), Px(field.y), std::max(Px(field.labelWidth), textWidth), Px(kLabelHeight));
+        if (textWidth > room)
+            FitBeforeFieldWhenDrawn(label, room, textWidth, Px(field.labelWidth));
     }
 
     m_controls[i] = FieldControl(field, panel);
