@@ -198,7 +198,12 @@ void FieldControl::SetLocked(bool locked)
 
 int FieldControl::height() const
 {
-    return Px(std::holds_alternative<LockableComboBox*>(m_widget) ? kListHeight : kTextHeight);
+    return HeightOf(std::holds_alternative<LockableComboBox*>(m_widget) ? ControlKind::List : ControlKind::Text);
+}
+
+int FieldControl::HeightOf(ControlKind kind)
+{
+    return Px(kind == ControlKind::List ? kListHeight : kTextHeight);
 }
 
 int FieldControl::width(int laidOut) const

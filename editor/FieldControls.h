@@ -34,6 +34,7 @@ public:
     // field widens beyond `laidOut` where its date and time to the second
     // need more room.
     int height() const;
+    static int HeightOf(ControlKind kind);
     int width(int laidOut) const;
 
     FieldValue Value() const;
