@@ -7,6 +7,7 @@
 #include "editor/QtPrompts.h"
 #include "editor/RowsPicture.h"
 #include "editor/WheelRouter.h"
+#include "fields/Conversions.h"
 #include "fields/FillCollect.h"
 #include "fields/SavePreview.h"
 #include "header/FileNames.h"
@@ -152,21 +153,21 @@ void MainWindow::BuildRowsAbove(int bottom)
             BuildRow(i, initial[std::size_t(i)]);
 }
 
-// The rows whose top is above `bottom` as the first frame shows them: the
-// empty text fields and lists with labels that fit painted by a picture in
-// each panel (where the style paints them so), the other rows (dates, a
-// label to narrow) built. With a picture nothing takes the focus yet: a
-// window activated before its fields are there would give it to the scroll
-// bar or a date field instead of the first field.
+// The rows whose top is above `bottom` as the first frame shows them: those
+// with labels that fit painted by a picture in each panel (where the style
+// paints them so), a label to narrow built. With a picture nothing takes the
+// focus yet: a window activated before its fields are there would give it to
+// the scroll bar instead of the first field.
 void MainWindow::BuildFirstFrame(int bottom)
 {
     std::array<std::vector<RowsPicture::Row>, 2> pictured;
+    const FieldValues initial = InitialFieldValues();
     if (RowsPicture::PaintsAsTheWidgets(style())) {
         const QFontMetrics metrics = centralWidget()->fontMetrics();
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& field = kShownFields[i];
             const ControlKind kind = ControlKindOf(field.kind);
-            if (field.y >= bottom || kind == ControlKind::Date)
+            if (field.y >= bottom)
                 continue;
             RowsPicture::Row row;
             row.kind = kind;
@@ -177,7 +178,11 @@ void MainWindow::BuildFirstFrame(int bottom)
                     continue;
                 row.labelRect = LabelRect(field, textWidth);
             }
-            const int width = Px(field.width);
+            int width = Px(field.width);
+            if (kind == ControlKind::Date) {
+                width = FieldControl::DateWidth(width, m_panels[int(field.panel)]);
+                row.shown = FieldControl::DateLocale().toString(std::get<QDateTime>(initial[std::size_t(i)]), kDateFormat);
+            }
             row.controlRect = QRect(Px(kFieldRight) - width, Px(field.y), width, FieldControl::HeightOf(kind));
             pictured[std::size_t(field.panel)].push_back(std::move(row));
             m_pictured[std::size_t(i)] = true;

@@ -7,6 +7,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -34,7 +37,7 @@ bool RowsPicture::PaintsAsTheWidgets(const QStyle* style)
     // picture's pixel for pixel; others may ask the widget itself.
     if (style->name() != QLatin1String("fusion"))
         return false;
-    for (const char* kind : {"QLabel", "QLineEdit", "QComboBox"})
+    for (const char* kind : {"QLabel", "QLineEdit", "QComboBox", "QAbstractSpinBox", "QDateTimeEdit"})
         if (QApplication::font(kind) != QApplication::font() || QApplication::palette(kind) != QApplication::palette())
             return false;
     return true;
@@ -62,6 +65,8 @@ void RowsPicture::paintEvent(QPaintEvent* event)
                 PaintLabel(painter, row);
             else if (row.kind == ControlKind::List)
                 PaintList(painter, row);
+            else if (row.kind == ControlKind::Date)
+                PaintDate(painter, row);
             else
                 PaintText(painter, row);
             painter.restore();
@@ -104,6 +109,46 @@ void RowsPicture::PaintList(QPainter& painter, const Row& row) const
     option.iconSize = QSize(icon, icon);
     style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
     style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+// A QDateTimeEdit with its calendar pop-up: drawn as an editable combo box,
+// and its line edit, frameless in the edit field, drawing the text as a
+// QLineEdit lays out and places one line of it.
+void RowsPicture::PaintDate(QPainter& painter, const Row& row) const
+{
+    auto combo = OptionAt<QStyleOptionComboBox>(this, row.controlRect);
+    painter.setPen(combo.palette.color(QPalette::WindowText));
+    combo.editable = true;
+    combo.frame = true;
+    combo.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    combo.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_ComboBox, &combo, &painter, this);
+
+    QStyleOptionComboBox field = combo;
+    field.subControls = QStyle::SC_ComboBoxEditField;
+    const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &field, QStyle::SC_ComboBoxEditField, this);
+    painter.translate(edit.topLeft());
+    const QRect contents(QPoint(), edit.size());
+    painter.setClipRect(contents, Qt::IntersectClip);
+    const QFontMetrics metrics = fontMetrics();
+    const int height = std::max(metrics.boundingRect(row.shown).height(), metrics.height());
+    const int top = contents.y() + (contents.height() - height + 1) / 2;
+    QTextLayout layout(row.shown, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int horizontalMargin = 2;  // QLineEdit's
+    painter.setPen(palette().color(QPalette::Text));
+    layout.draw(&painter, QPoint(contents.x() + horizontalMargin, top - (qRound(line.ascent()) - metrics.ascent())));
 }
 
 }  // namespace korvane

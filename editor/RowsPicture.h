@@ -12,8 +12,8 @@ class QStyle;
 
 namespace korvane {
 
-// What rows of empty, locked text fields and lists look like with their
-// labels, painted in one widget by the same style calls the widgets make:
+// What rows of empty, locked text fields and lists, and of date fields,
+// look like with their labels, painted in one widget by the same style calls the widgets make:
 // the first frame shows them without building them (a text field alone
 // costs some 140,000 instructions to make). The window puts the real rows
 // in its place right after that frame.
@@ -23,8 +23,9 @@ public:
     struct Row {
         QString label;
         QRect labelRect;
-        ControlKind kind = ControlKind::Text;  // Text or List
+        ControlKind kind = ControlKind::Text;
         QRect controlRect;
+        QString shown;  // a date field's text
     };
 
     // Whether, in `style`, a picture paints what the widgets would: they
@@ -41,6 +42,7 @@ private:
     void PaintLabel(QPainter& painter, const Row& row) const;
     void PaintText(QPainter& painter, const Row& row) const;
     void PaintList(QPainter& painter, const Row& row) const;
+    void PaintDate(QPainter& painter, const Row& row) const;
 
     std::vector<Row> m_rows;
 };

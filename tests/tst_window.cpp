@@ -110,8 +110,8 @@ private slots:
     void cleanup() { m_window.reset(); }
 
     // Built as the program starts it, the window paints the rows the first
-    // frame shows without building them (the dates apart; in Fusion, whose
-    // pixels the picture is checked against), takes no focus until they are there, and builds every row right after that frame,
+    // frame shows without building them (in Fusion, whose pixels the
+    // picture is checked against), takes no focus until they are there, and builds every row right after that frame,
     // each as the window built at once has it; the focus starts on the
     // first field.
     void rowsBelowTheFoldAfterTheFirstFrame()
@@ -120,9 +120,7 @@ private slots:
         MainWindow window(&m_prompts, nullptr, visibleFirst ? MainWindow::Rows::VisibleFirst : MainWindow::Rows::AllAtOnce);
         const auto row = [&](const char* name) { return window.findChild<QWidget*>(QLatin1String(name)); };
         const bool pictured = visibleFirst && RowsPicture::PaintsAsTheWidgets(QApplication::style());
-        for (const char* name : {"dtFrom", "dtTo"})
-            QVERIFY2(row(name), name);
-        for (const char* name : {"txtMVersion", "txtMMinLot", "Label13", "txtMMarginCurr"})
+        for (const char* name : {"txtMVersion", "txtMMinLot", "Label13", "txtMMarginCurr", "dtFrom"})
             QVERIFY2(bool(row(name)) == !pictured, name);
         for (const char* name : {"txtMMaxLot", "Label17", "txtMComiss", "cmbMComissRange", "cmbMProfit"})
             QVERIFY2(bool(row(name)) == !visibleFirst, name);
@@ -136,7 +134,8 @@ private slots:
         QTRY_VERIFY(row("cmbMProfit"));
         QVERIFY(window.findChildren<RowsPicture*>().isEmpty());
         QCOMPARE(window.findChildren<QLabel*>().size(), 41);
-        for (const char* name : {"Label1", "txtMVersion", "cmbMPeriod", "Label17", "txtMPending", "cmbMComissRange", "cmbMProfit"}) {
+        for (const char* name : {"Label1", "txtMVersion", "cmbMPeriod", "dtTo", "Label17", "txtMPending", "cmbMComissRange",
+                                 "cmbMProfit"}) {
             QWidget* late = row(name);
             QCOMPARE(late->geometry(), child(name)->geometry());
             QCOMPARE(late->focusPolicy(), child(name)->focusPolicy());
