@@ -7,7 +7,6 @@
 #include "header/HeaderCodec.h"
 #include "header/SaveRules.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
@@ -469,9 +468,11 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 
 namespace {
 
+// The name as given: the journal makes it absolute, against the folder
+// its command began in, without asking the system for it again per file.
 fs::Recorder RecorderFor(const QString& path, WriteLog* log)
 {
-    return {log, log ? QFileInfo(path).absoluteFilePath() : QString()};
+    return {log, log ? path : QString()};
 }
 
 }  // namespace
