@@ -220,9 +220,8 @@ public:
         return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
     }
 
-    bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) override
+    bool takeEntry(const HeaderBytes& after, JournalEntry& entry) override
     {
-        const HeaderBytes after = Overlaid(m_found, values, mask);
         if (!m_recorder.log || after == m_found || m_notWritable)
             return false;
         entry = {m_recorder.path, m_attempt.id, m_attempt.sizeBefore, m_attempt.headBefore, Bytes(after)};

@@ -405,12 +405,17 @@ std::optional<QString> Journal::Failed(const QString& systemText)
     return m_failure;
 }
 
+QString Journal::Absolute(const QString& path) const
+{
+    return QFileInfo(m_current, path).absoluteFilePath();
+}
+
 std::optional<QString> Journal::Record(const JournalEntry& entry)
 {
     if (m_failure)
         return m_failure;
     m_lastEnds.clear();
-    return Append(EntryLine(entry, QFileInfo(m_current, entry.path).absoluteFilePath()), 1);
+    return Append(EntryLine(entry, Absolute(entry.path)), 1);
 }
 
 std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entries)
@@ -420,7 +425,7 @@ std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entri
     QByteArray lines;
     std::vector<qint64> ends;
     for (const JournalEntry& entry : entries) {
-        lines += EntryLine(entry, QFileInfo(m_current, entry.path).absoluteFilePath());
+        lines += EntryLine(entry, Absolute(entry.path));
         ends.push_back(m_size + lines.size());
     }
     const qint64 start = m_size;

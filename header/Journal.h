@@ -101,6 +101,7 @@ private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
     std::optional<QString> Failed(const QString& systemText);
     std::optional<QString> Append(const QByteArray& lines, int entries);
+    QString Absolute(const QString& path) const;
     // The file, and once its folder, on the storage device; or why not.
     std::optional<QString> Sync();
 
