@@ -1,21 +1,77 @@
 #include "app/AppIcon.h"
 
-#include <QDirIterator>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QWidget>
+
+#include <algorithm>
+#include <array>
 
 namespace korvane {
 
+namespace {
+
+constexpr std::array kSizes{16, 32, 48, 64, 128, 256};
+
+QString SizeFile(int size)
+{
+    // The resource holds the hicolor tree (16x16/apps/korvane.png, ...).
+    return QStringLiteral(":/icons/%1x%1/apps/korvane.png").arg(size);
+}
+
+// Every size added on its own, so small title bars get the pixel-drawn ones:
+// the icon as Qt keeps it, each picture decoded and held.
+QIcon DecodedIcon()
+{
+    QIcon icon;
+    for (const int size : kSizes)
+        icon.addFile(SizeFile(size));
+    return icon;
+}
+
+// The same icon, decoding a picture only when it is asked for and keeping
+// nothing: the window's property is built from it once, and a new dialog
+// asks again, so holding the six pictures (0.35 MiB) for the whole session
+// would serve nobody. The sizes drawn for the desktop come one by one;
+// anything else (another size, a disabled look, painting) is answered by
+// the held icon, made for that one question.
+class AppIconEngine : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new AppIconEngine; }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const int size : kSizes)
+                sizes << QSize(size, size);
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode == QIcon::Normal && size.width() == size.height() &&
+            std::find(kSizes.begin(), kSizes.end(), size.width()) != kSizes.end())
+            return QPixmap::fromImage(QImage(SizeFile(size.width())));
+        return DecodedIcon().pixmap(size, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return DecodedIcon().actualSize(size, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        DecodedIcon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+};
+
+}  // namespace
+
 QIcon LoadAppIcon()
 {
-    // The resource holds the hicolor tree (16x16/apps/korvane.png, ...); each
-    // size is added on its own so small title bars get the pixel-drawn ones.
-    QIcon icon;
-    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("korvane.png")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (sizes.hasNext())
-        icon.addFile(sizes.next());
-    return icon;
+    return QIcon(new AppIconEngine);
 }
 
 void GiveAppIcon(QWidget& window)

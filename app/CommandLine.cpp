@@ -534,19 +534,4 @@ int RunProgram(int argc, char* argv[], WindowStarter startWindow)
     return FinishOutput(RunWithoutWindow(command, programName));
 }
 
-QString LostOutputText(const QString& systemText)
-{
-    return QStringLiteral("korvane: вывод не записан полностью: %1\n").arg(systemText);
-}
-
-QString NoDisplayText()
-{
-    return QStringLiteral(
-        "korvane: окно не открывается: нет дисплея, на котором его показать.\n"
-        "Окну нужен рабочий стол: запустите korvane в графическом сеансе, а по SSH\n"
-        "подключайтесь с «ssh -X», чтобы окно открылось на вашем экране.\n"
-        "Без окна и без дисплея работают «korvane --show ФАЙЛ...» и\n"
-        "«korvane --set ИМЯ=ЗНАЧЕНИЕ ФАЙЛ...» (подробнее: korvane --help).\n");
-}
-
 }  // namespace korvane

@@ -51,6 +51,51 @@ QString SystemText(DWORD error)
 
 }  // namespace
 
+namespace {
+
+// Hands all of `bytes` to a pipe or a file: 0, or the error that stopped it.
+DWORD WriteWhole(HANDLE handle, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        SetLastError(ERROR_SUCCESS);
+        if (!WriteFile(handle, bytes.constData() + done, DWORD(bytes.size() - done), &written, nullptr) || written == 0)
+            return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        done += qsizetype(written);
+    }
+    return 0;
+}
+
+// Whether the stream is a console window, asked once: it stays what it was.
+bool IsConsole(Stream stream, HANDLE handle)
+{
+    static int console[2] = {-1, -1};
+    int& known = console[stream == Stream::Output ? 0 : 1];
+    if (known < 0) {
+        DWORD mode = 0;
+        known = GetConsoleMode(handle, &mode) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+// Standard output into a pipe or a file, held until a block is full, as the
+// C library holds it on other systems: a batch's lines cost no WriteFile
+// each. A console gets each text as it comes, as a terminal its lines.
+constexpr qsizetype kBlock = 4096;
+QByteArray g_held;
+
+void FlushOutput()
+{
+    if (g_held.isEmpty())
+        return;
+    DWORD& lost = LostOf(Stream::Output);
+    if (lost == 0)
+        lost = WriteWhole(StreamHandle(Stream::Output), g_held);
+    g_held.clear();
+}
+
+}  // namespace
+
 void Print(Stream stream, const QString& text)
 {
     DWORD& lost = LostOf(stream);
@@ -58,25 +103,30 @@ void Print(Stream stream, const QString& text)
     // No stream handed over and no console to attach to: nobody reads it.
     if (lost != 0 || !Usable(handle) || text.isEmpty())
         return;
-    DWORD mode = 0;
-    DWORD written = 0;
+    // What standard error says comes after the output printed before it,
+    // wherever the two end up.
+    if (stream == Stream::Errors)
+        FlushOutput();
     // A console shows UTF-16 whatever its code page; a pipe or file gets UTF-8.
-    bool whole = false;
-    const bool console = GetConsoleMode(handle, &mode);
-    SetLastError(ERROR_SUCCESS);
-    if (console) {
-        whole = WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr) && written == DWORD(text.size());
-    } else {
-        const QByteArray bytes = PipedBytes(text);
-        whole = WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
-                && written == DWORD(bytes.size());
+    if (IsConsole(stream, handle)) {
+        DWORD written = 0;
+        SetLastError(ERROR_SUCCESS);
+        if (!WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr) || written != DWORD(text.size()))
+            lost = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        return;
     }
-    if (!whole)
-        lost = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    if (stream == Stream::Output) {
+        g_held += PipedBytes(text);
+        if (g_held.size() >= kBlock)
+            FlushOutput();
+        return;
+    }
+    lost = WriteWhole(handle, PipedBytes(text));
 }
 
 int FinishOutput(int status)
 {
+    FlushOutput();
     if (const DWORD lost = LostOf(Stream::Output))
         Print(Stream::Errors, LostOutputText(SystemText(lost)));
     const bool anyLost = LostOf(Stream::Output) != 0 || LostOf(Stream::Errors) != 0;

@@ -6,6 +6,7 @@
 #include "app/TextForm.h"
 #include "fields/FieldDiff.h"
 #include "fields/FillCollect.h"
+#include "fields/GroupRun.h"
 #include "fields/HeaderChange.h"
 #include "fields/ScriptForm.h"
 #include "header/ApplyFiles.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korvane {
@@ -95,22 +97,24 @@ int RunSet(const ScriptCommand& given)
     // for the look right before its write.
     const std::vector<qsizetype> first = FirstNamesOf(paths, identities);
     const Writing writing = command.dryRun ? Writing::Predict : Writing::Write;
-    // The files go in groups, their journal entries recorded together; the
-    // lines come out in the names' order.
-    for (qsizetype start = 0; start < paths.size(); start += kFilesPerGroup) {
-        const qsizetype end = std::min(start + kFilesPerGroup, paths.size());
-        std::vector<std::optional<QString>> unmatched(std::size_t(end - start));
-        std::vector<ChosenFile> group;
-        for (qsizetype i = start; i < end; ++i) {
-            if (first[std::size_t(i)] != i)
-                continue;
-            unmatched[std::size_t(i - start)] = UnmatchedPattern(paths[i]);
-            if (!unmatched[std::size_t(i - start)])
-                group.push_back({paths[i], PlainVolumeOf(identities[std::size_t(i)])});
-        }
-        const std::vector<FileOutcome> outcomes = ApplyToHistoryFiles(group, change, writing, journal.get());
-        auto outcome = outcomes.begin();
-        for (qsizetype i = start; i < end; ++i) {
+    // The files to change: each name's first, unless it is a pattern that
+    // matched nothing.
+    std::vector<std::optional<QString>> unmatched(std::size_t(paths.size()));
+    std::vector<ChosenFile> chosen;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (first[std::size_t(i)] != i)
+            continue;
+        unmatched[std::size_t(i)] = UnmatchedPattern(paths[i]);
+        if (!unmatched[std::size_t(i)])
+            chosen.push_back({paths[i], PlainVolumeOf(identities[std::size_t(i)])});
+    }
+    // The lines come out in the names' order, each as soon as its file and
+    // those before it are done.
+    qsizetype named = 0;
+    std::size_t file = 0;
+    const auto printUpTo = [&](std::size_t filesDone, std::span<const FileOutcome> outcomes, std::size_t from) {
+        for (; named < paths.size(); ++named) {
+            const qsizetype i = named;
             // Under -r a file found in a folder gets a line only when it was
             // written or tried: repeats and files that are no history files
             // are passed over, and the last line counts the latter.
@@ -120,13 +124,15 @@ int RunSet(const ScriptCommand& given)
                 if (found)
                     continue;
                 text = QStringLiteral("тот же файл, что и %1").arg(NameOnOneLine(paths[earlier]));
-            } else if (const std::optional<QString>& pattern = unmatched[std::size_t(i - start)]) {
+            } else if (const std::optional<QString>& pattern = unmatched[std::size_t(i)]) {
                 status = 1;
                 text = OutcomeText({FileOutcome::NotWritten, {FileFailure::Missing, *pattern}});
             } else {
+                if (file == filesDone)
+                    break;
                 bool failed = false;
                 bool notHistory = false;
-                text = SetFile(*outcome++, found, command.dryRun, failed, notHistory);
+                text = SetFile(outcomes[file++ - from], found, command.dryRun, failed, notHistory);
                 if (!failed || notHistory)
                     skipped.Found(files[std::size_t(i)], !notHistory);
                 if (notHistory && found)
@@ -136,7 +142,12 @@ int RunSet(const ScriptCommand& given)
             }
             Print(Stream::Output, NameOnOneLine(paths[i]) + QStringLiteral(": ") + text + QLatin1Char('\n'));
         }
-    }
+    };
+    ApplyInGroups(chosen, change, writing, journal.get(), {},
+                  [&](std::size_t from, std::span<const FileOutcome> outcomes) {
+                      printUpTo(from + outcomes.size(), outcomes, from);
+                  });
+    printUpTo(chosen.size(), {}, chosen.size());
     Print(Stream::Errors, skipped.Report(walk.value()));
     if (journal) {
         if (const FileStatus finished = journal->Finish(); !finished) {

@@ -1,6 +1,7 @@
 #include "editor/ApplyRun.h"
 
 #include "editor/UserInput.h"
+#include "fields/GroupRun.h"
 #include "fields/HeaderChange.h"
 
 #include <QApplication>
@@ -90,24 +91,20 @@ std::vector<FileOutcome> ApplyOffThread(QWidget* window, const std::vector<Chose
 {
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}, {}});
     const HeaderChange change{values, mask, {}};
-    const qsizetype count = qsizetype(files.size());
-    // In groups, their journal entries recorded together; still asked
-    // before each file whether to stop, and told after each.
+    const std::size_t count = files.size();
+    // In groups, their journal entries recorded together, the next group
+    // opened and read while one is written; still asked before each file
+    // whether to stop, and told after each.
     WorkOffThread(window, [&] {
-        for (qsizetype first = 0; first < count && !progress.Cancelled(); first += kFilesPerGroup) {
-            const qsizetype end = std::min<qsizetype>(first + kFilesPerGroup, count);
-            const auto goOn = [&](std::size_t i) {
-                if (i > 0)
-                    progress.Done(int(first + qsizetype(i)));
-                return i == 0 || !progress.Cancelled();
-            };
-            const std::vector<FileOutcome> done = ApplyToHistoryFiles(
-                {files.begin() + first, files.begin() + end}, change, Writing::Write, log, goOn);
-            std::copy(done.begin(), done.end(), outcomes.begin() + first);
-            if (done.back().kind == FileOutcome::Cancelled)
-                break;
-            progress.Done(int(end));
-        }
+        bool stopped = false;
+        outcomes = ApplyInGroups(files, change, Writing::Write, log, [&](std::size_t i) {
+            if (i > 0)
+                progress.Done(int(i));
+            stopped = progress.Cancelled();
+            return !stopped;
+        });
+        if (!stopped)
+            progress.Done(int(count));
     });
     return outcomes;
 }

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -25,6 +26,36 @@ QString ByteCount(int n)
     return QStringLiteral("%1 %2").arg(n).arg(few ? QStringLiteral("байта") : QStringLiteral("байт"));
 }
 
+// The shown format with every digit as the font's widest one.
+int WidestDateTextWidth(const QFontMetrics& metrics, QString text)
+{
+    QChar widest = QLatin1Char('0');
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    for (QChar& c : text) {
+        if (c.isDigit())
+            c = widest;
+    }
+    return metrics.horizontalAdvance(text);
+}
+
+// Qt sizes a date field as a spin box, but one with a calendar pop-up is
+// drawn as a combo box, whose edit field the Windows styles make narrower:
+// the hint grows until the widest text fits in that field.
+QSize WidenedForEditField(QSize hint, const QStyle* style, QStyleOptionComboBox option, const QWidget* widget,
+                          int widestText)
+{
+    option.editable = true;
+    option.frame = true;
+    option.rect = QRect(QPoint(), hint);
+    const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget);
+    // A line edit keeps 2 px on either side of its text.
+    hint.rwidth() += std::max(0, widestText + 2 * 2 - field.width());
+    return hint;
+}
+
 // Tab leaves a date field for the next field, as everywhere else in the
 // form, instead of walking its day, month, year... sections (the arrow keys
 // do that).
@@ -32,45 +63,17 @@ class DateField : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
 
-    // Qt sizes a date field as a spin box, but one with a calendar pop-up is
-    // drawn as a combo box, whose edit field the Windows styles make
-    // narrower: the hint grows until the widest text fits in that field, in
-    // the font the field really got.
+    // Measured in the font the field really got.
     QSize sizeHint() const override
     {
-        QSize hint = QDateTimeEdit::sizeHint();
         QStyleOptionComboBox option;
         option.initFrom(this);
-        option.editable = true;
-        option.frame = true;
-        option.rect = QRect(QPoint(), hint);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        // A line edit keeps 2 px on either side of its text.
-        const int needed = WidestTextWidth() + 2 * 2;
-        hint.rwidth() += std::max(0, needed - field.width());
-        return hint;
+        return WidenedForEditField(QDateTimeEdit::sizeHint(), style(), option, this,
+                                   WidestDateTextWidth(lineEdit()->fontMetrics(), textFromDateTime(maximumDateTime())));
     }
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-
-private:
-    // The shown format with every digit as the font's widest one.
-    int WidestTextWidth() const
-    {
-        const QFontMetrics metrics = lineEdit()->fontMetrics();
-        QChar widest = QLatin1Char('0');
-        for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
-            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
-                widest = QChar(digit);
-        }
-        QString text = textFromDateTime(maximumDateTime());
-        for (QChar& c : text) {
-            if (c.isDigit())
-                c = widest;
-        }
-        return metrics.horizontalAdvance(text);
-    }
 };
 
 }  // namespace
@@ -122,7 +125,7 @@ QDateTimeEdit* MakeDate(QWidget* panel)
     date->setCalendarPopup(true);
     // The calendar's month and day names in Russian like the rest of the
     // window; the shown format is fixed and has digits only.
-    date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    date->setLocale(FieldControl::DateLocale());
     date->setFocusPolicy(Qt::StrongFocus);
     if (auto* text = date->findChild<QLineEdit*>())
         text->setAcceptDrops(false);  // a dropped file opens, as over the text fields
@@ -197,7 +200,12 @@ void FieldControl::SetLocked(bool locked)
 
 int FieldControl::height() const
 {
-    return Px(std::holds_alternative<LockableComboBox*>(m_widget) ? kListHeight : kTextHeight);
+    return HeightOf(std::holds_alternative<LockableComboBox*>(m_widget) ? ControlKind::List : ControlKind::Text);
+}
+
+int FieldControl::HeightOf(ControlKind kind)
+{
+    return Px(kind == ControlKind::List ? kListHeight : kTextHeight);
 }
 
 int FieldControl::width(int laidOut) const
@@ -205,6 +213,32 @@ int FieldControl::width(int laidOut) const
     if (const auto* date = std::get_if<QDateTimeEdit*>(&m_widget))
         return std::max(laidOut, (*date)->sizeHint().width());
     return laidOut;
+}
+
+int FieldControl::DateWidth(int laidOut, const QWidget* panel)
+{
+    // QDateTimeEdit's own hint: the wider end of its range and a space, 2 px
+    // for the cursor, and what the style adds for the frame and the button.
+    const QLocale locale = DateLocale();
+    const QFontMetrics metrics = panel->fontMetrics();
+    const QString last = locale.toString(LatestDate(), kDateFormat);
+    const int text = std::max(metrics.horizontalAdvance(locale.toString(Epoch(), kDateFormat) + u' '),
+                              metrics.horizontalAdvance(last + u' '))
+                     + 2;
+    QStyleOptionSpinBox spin;
+    spin.initFrom(panel);
+    spin.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+    spin.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    spin.frame = true;
+    const QSize hint = panel->style()->sizeFromContents(QStyle::CT_SpinBox, &spin, QSize(text, HeightOf(ControlKind::Date)), panel);
+    QStyleOptionComboBox combo;
+    combo.initFrom(panel);
+    return std::max(laidOut, WidenedForEditField(hint, panel->style(), combo, panel, WidestDateTextWidth(metrics, last)).width());
+}
+
+QLocale FieldControl::DateLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
 }
 
 bool FieldControl::takesWheel() const

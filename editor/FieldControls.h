@@ -3,6 +3,7 @@
 #include "fields/FieldValues.h"
 #include "fields/ShownFields.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <variant>
@@ -34,6 +35,11 @@ public:
     // field widens beyond `laidOut` where its date and time to the second
     // need more room.
     int height() const;
+    static int HeightOf(ControlKind kind);
+    // The width width() gives a date field in `panel`, reckoned without one.
+    static int DateWidth(int laidOut, const QWidget* panel);
+    // The locale a date field shows and picks its dates in.
+    static QLocale DateLocale();
     int width(int laidOut) const;
 
     FieldValue Value() const;

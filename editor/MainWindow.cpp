@@ -5,7 +5,9 @@
 #include "editor/CompareCommand.h"
 #include "editor/FirstFrame.h"
 #include "editor/QtPrompts.h"
+#include "editor/RowsPicture.h"
 #include "editor/WheelRouter.h"
+#include "fields/Conversions.h"
 #include "fields/FillCollect.h"
 #include "fields/SavePreview.h"
 #include "header/FileNames.h"
@@ -53,6 +55,19 @@ const QString kAboutText = QStringLiteral(
     "\r\n"
     "Разработчики Korvane, korvane@example.org");
 
+// The pixels kept free before a row's field for its label.
+int LabelRoom(const ShownField& field)
+{
+    return Px(LeftOf(field) - kLabelX) - kLabelGap;
+}
+
+// A label `textWidth` pixels wide grows to its text where the font is wider
+// than the layout's.
+QRect LabelRect(const ShownField& field, int textWidth)
+{
+    return QRect(Px(kLabelX), Px(field.y), std::max(Px(field.labelWidth), textWidth), Px(kLabelHeight));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Prompts* prompts, QWidget* parent, Rows rows)
@@ -79,8 +94,7 @@ MainWindow::MainWindow(Prompts* prompts, QWidget* parent, Rows rows)
     if (rows == Rows::AllAtOnce) {
         BuildAllRows();
     } else {
-        BuildRowsAbove(kClientHeight);
-        ChainTabOrder();
+        BuildFirstFrame(kClientHeight);
         AfterFirstFrame(this, [this] { BuildAllRows(); });
     }
     BuildMenus();
@@ -135,8 +149,58 @@ void MainWindow::BuildRowsAbove(int bottom)
 {
     const FieldValues initial = InitialFieldValues();
     for (int i = 0; i < kShownFieldCount; ++i)
-        if (!m_controls[i].widget() && kShownFields[i].y < bottom)
+        if (!m_controls[i].widget() && kShownFields[i].y < bottom && (m_allRows || !m_pictured[std::size_t(i)]))
             BuildRow(i, initial[std::size_t(i)]);
+}
+
+// The rows whose top is above `bottom` as the first frame shows them: those
+// with labels that fit painted by a picture in each panel (where the style
+// paints them so), a label to narrow built. With a picture nothing takes the
+// focus yet: a window activated before its fields are there would give it to
+// the scroll bar instead of the first field.
+void MainWindow::BuildFirstFrame(int bottom)
+{
+    std::array<std::vector<RowsPicture::Row>, 2> pictured;
+    const FieldValues initial = InitialFieldValues();
+    if (RowsPicture::PaintsAsTheWidgets(style())) {
+        const QFontMetrics metrics = centralWidget()->fontMetrics();
+        for (int i = 0; i < kShownFieldCount; ++i) {
+            const ShownField& field = kShownFields[i];
+            const ControlKind kind = ControlKindOf(field.kind);
+            if (field.y >= bottom)
+                continue;
+            RowsPicture::Row row;
+            row.kind = kind;
+            if (field.labelControl) {
+                row.label = QString::fromUtf8(field.label);
+                const int textWidth = LabelTextWidth(metrics, row.label);
+                if (textWidth > LabelRoom(field))
+                    continue;
+                row.labelRect = LabelRect(field, textWidth);
+            }
+            int width = Px(field.width);
+            if (kind == ControlKind::Date) {
+                width = FieldControl::DateWidth(width, m_panels[int(field.panel)]);
+                row.shown = FieldControl::DateLocale().toString(std::get<QDateTime>(initial[std::size_t(i)]), kDateFormat);
+            }
+            row.controlRect = QRect(Px(kFieldRight) - width, Px(field.y), width, FieldControl::HeightOf(kind));
+            pictured[std::size_t(field.panel)].push_back(std::move(row));
+            m_pictured[std::size_t(i)] = true;
+        }
+    }
+    for (int p = 0; p < 2; ++p)
+        if (!pictured[p].empty())
+            m_pictures[p] = new RowsPicture(m_panels[p], std::move(pictured[p]));
+    BuildRowsAbove(bottom);
+    ChainTabOrder();
+    if (!m_pictures[0] && !m_pictures[1])
+        return;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            m_heldFocus.emplace_back(widget, widget->focusPolicy());
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+    }
 }
 
 void MainWindow::BuildAllRows()
@@ -144,8 +208,19 @@ void MainWindow::BuildAllRows()
     if (m_allRows)
         return;
     m_allRows = true;
+    // Given back first: the tab order passes over widgets that take no focus.
+    for (const auto& [widget, policy] : m_heldFocus)
+        widget->setFocusPolicy(policy);
     BuildRowsAbove(std::numeric_limits<int>::max());
-    ChainTabOrder();
+    QWidget* first = ChainTabOrder();
+    // The real rows in the pictures' place: the same pixels.
+    for (RowsPicture*& picture : m_pictures) {
+        delete picture;
+        picture = nullptr;
+    }
+    if (!m_heldFocus.empty() && isActiveWindow() && !QApplication::focusWidget())
+        first->setFocus(Qt::ActiveWindowFocusReason);  // where the activation would have put it
+    m_heldFocus.clear();
 }
 
 // One field's label and control, showing what a window shows before any
@@ -164,14 +239,11 @@ void MainWindow::BuildRow(int i, const FieldValue& initial)
         // The width a plain label asks for, measured with the labels'
         // shared font instead of asking each label (which polishes it).
         int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
-        const int room = Px(LeftOf(field) - kLabelX) - kLabelGap;
-        if (textWidth > room) {
+        if (const int room = LabelRoom(field); textWidth > room) {
             FitBeforeField(label, room, textWidth);
             textWidth = label->sizeHint().width();
         }
-        // Grows to its text where the font is wider than the layout's.
-        const int width = std::max(Px(field.labelWidth), textWidth);
-        label->setGeometry(Px(kLabelX), Px(field.y), width, Px(kLabelHeight));
+        label->setGeometry(LabelRect(field, textWidth));
     }
 
     m_controls[i] = FieldControl(field, panel);
@@ -231,7 +303,7 @@ void MainWindow::BuildMenus()
     connect(about, &QAction::triggered, this, &MainWindow::About);
 }
 
-void MainWindow::ChainTabOrder()
+QWidget* MainWindow::ChainTabOrder()
 {
     // Left panel top to bottom, then the right one, with the scroll bar
     // before the right panel's last row.
@@ -246,9 +318,10 @@ void MainWindow::ChainTabOrder()
     for (int index : order)
         if (QWidget* control = m_controls[index].widget())
             chain.append(control);
-    chain.insert(chain.size() - 1, m_scroll);
+    chain.insert(std::max<qsizetype>(chain.size() - 1, 0), m_scroll);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+    return chain.first();
 }
 
 namespace {

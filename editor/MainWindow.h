@@ -11,7 +11,10 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -19,6 +22,7 @@ class QScrollBar;
 
 namespace korvane {
 
+class RowsPicture;
 class WheelRouter;
 
 // The editor window frmMain: two panels of labelled fields that scroll
@@ -89,10 +93,12 @@ protected:
 private:
     void BuildPanels(QWidget* client);
     void BuildRowsAbove(int bottom);
+    void BuildFirstFrame(int bottom);
     void BuildRow(int index, const FieldValue& initial);
     void BuildAllRows();
     void BuildMenus();
-    void ChainTabOrder();
+    // Returns the first field in the order.
+    QWidget* ChainTabOrder();
     void FitToClientHeight(int height);
     void ScrollPanels(int value);
     void BringIntoView(QWidget* field);
@@ -108,6 +114,11 @@ private:
     std::array<QFrame*, 2> m_panels{};
     WheelRouter* m_router = nullptr;
     bool m_allRows = false;
+    // Until every row is built: the rows the first frame paints without
+    // them, and the focus policies held back meanwhile.
+    std::array<RowsPicture*, 2> m_pictures{};
+    std::bitset<kShownFieldCount> m_pictured;
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> m_heldFocus;
     QScrollBar* m_scroll = nullptr;
     QAction* m_save = nullptr;
     QAction* m_saveAs = nullptr;

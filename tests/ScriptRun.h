@@ -15,9 +15,11 @@ struct Ran {
 };
 
 // The program, with no display to find: a platform plugin it loaded would
-// end it at once. `input` is its standard input.
+// end it at once. `input` is its standard input; with MergedChannels both
+// its streams come in `output`, as into one pipe.
 inline Ran RunProgram(const QStringList& arguments, const QString& folder = QDir::currentPath(),
-                      const QByteArray& input = {})
+                      const QByteArray& input = {},
+                      QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -26,6 +28,7 @@ inline Ran RunProgram(const QStringList& arguments, const QString& folder = QDir
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
+    program.setProcessChannelMode(channels);
     program.start(QStringLiteral(KORVANE_PROGRAM), arguments);
     program.write(input);
     program.closeWriteChannel();

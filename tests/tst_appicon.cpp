@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace korvane;
@@ -27,6 +28,51 @@ private slots:
         const QImage image = icon.pixmap(size).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         QVERIFY(image.pixelColor(size / 2, size / 2).alpha() > 0);
+    }
+
+    // The icon decodes each picture when asked and keeps none; what it gives
+    // must be what Qt's own icon holding the six pictures gives, at the
+    // sizes drawn and between them, in every look a widget asks for.
+    void givesWhatTheHeldPicturesGive_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("look");
+        QTest::addRow("16 normal") << 16 << int(QIcon::Normal);
+        QTest::addRow("256 normal") << 256 << int(QIcon::Normal);
+        QTest::addRow("24 between two sizes") << 24 << int(QIcon::Normal);
+        QTest::addRow("512 above the largest") << 512 << int(QIcon::Normal);
+        QTest::addRow("10 below the smallest") << 10 << int(QIcon::Normal);
+        QTest::addRow("48 disabled") << 48 << int(QIcon::Disabled);
+        QTest::addRow("32 active") << 32 << int(QIcon::Active);
+        QTest::addRow("20 selected") << 20 << int(QIcon::Selected);
+    }
+
+    void givesWhatTheHeldPicturesGive()
+    {
+        QFETCH(int, size);
+        QFETCH(int, look);
+        const auto mode = QIcon::Mode(look);
+        QIcon held;
+        for (int drawn : {16, 32, 48, 64, 128, 256})
+            held.addFile(QStringLiteral(":/icons/%1x%1/apps/korvane.png").arg(drawn));
+        const QIcon icon = LoadAppIcon();
+        QCOMPARE(icon.availableSizes(mode), held.availableSizes(mode));
+        QCOMPARE(icon.actualSize(QSize(size, size), mode), held.actualSize(QSize(size, size), mode));
+        QCOMPARE(icon.pixmap(size, mode).toImage(), held.pixmap(size, mode).toImage());
+        // Painted into a square, as a button or a list paints it.
+        QImage painted(size, size, QImage::Format_ARGB32_Premultiplied);
+        QImage paintedHeld = painted;
+        painted.fill(Qt::transparent);
+        paintedHeld.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            icon.paint(&painter, painted.rect(), Qt::AlignCenter, mode);
+        }
+        {
+            QPainter painter(&paintedHeld);
+            held.paint(&painter, paintedHeld.rect(), Qt::AlignCenter, mode);
+        }
+        QCOMPARE(painted, paintedHeld);
     }
 };
 

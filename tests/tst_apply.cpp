@@ -574,6 +574,9 @@ private slots:
         QTest::newRow("inside the first group") << 3 << 1;
         QTest::newRow("at the end of a group") << 20 << 16;
         QTest::newRow("inside the second group") << 20 << 17;
+        // The group after the one written is opened and read meanwhile.
+        QTest::newRow("at the end of the second group, a third begun") << 40 << 32;
+        QTest::newRow("inside the third group") << 40 << 37;
     }
     void cancelAnywhereInAGroup()
     {

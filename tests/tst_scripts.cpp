@@ -536,6 +536,27 @@ private slots:
         QVERIFY(!QFile::exists(missing));
     }
 
+    // Into a pipe standard output is handed over by the block; what standard
+    // error says still comes after every line printed before it when both
+    // go into one pipe, and no line is lost at the end.
+    void errorsComeAfterTheLinesBeforeThem()
+    {
+        QTemporaryDir dir;
+        const QString tester = dir.filePath(QStringLiteral("tester"));
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(tester) && QDir().mkpath(empty));
+        QString lines;
+        for (int i = 0; i < 120; ++i) {  // some 9 KiB of lines: more than one block
+            const QString file = tester + QStringLiteral("/EURUSD%1-a-name-long-enough.hst").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(WriteFile(file, Encoded(sample::EurUsdHour())));
+            lines += NameOnOneLine(file) + QStringLiteral(": записан\n");
+        }
+        const Ran ran = RunProgram({"-r", "--set", "Spred=5", tester, empty}, dir.path(), {}, QProcess::MergedChannels);
+        QCOMPARE(ran.output, lines + QStringLiteral("korvane: в папке «%1» нет ни одного файла истории\n")
+                                         .arg(NameOnOneLine(empty)));
+        QCOMPARE(ran.status, 1);
+    }
+
 #ifndef Q_OS_WIN
     // What a command prints and cannot reach standard output (a full disk,
     // a closed stream) is never lost in silence: exit 1, and standard error

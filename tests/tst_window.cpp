@@ -1,6 +1,7 @@
 #include "editor/FieldControls.h"
 #include "editor/LockableComboBox.h"
 #include "editor/MainWindow.h"
+#include "editor/RowsPicture.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -107,32 +108,63 @@ private slots:
     }
     void cleanup() { m_window.reset(); }
 
-    // Built as the program starts it, the window has the rows the first
-    // frame shows before it is shown, the rest right after that frame, each
-    // as the window built at once has it; the focus starts on the first field.
+    // Built as the program starts it, the window paints the rows the first
+    // frame shows without building them (in Fusion, whose pixels the
+    // picture is checked against), takes no focus until they are there, and builds every row right after that frame,
+    // each as the window built at once has it; the focus starts on the
+    // first field.
     void rowsBelowTheFoldAfterTheFirstFrame()
     {
         QFETCH_GLOBAL(bool, visibleFirst);
         MainWindow window(&m_prompts, nullptr, visibleFirst ? MainWindow::Rows::VisibleFirst : MainWindow::Rows::AllAtOnce);
         const auto row = [&](const char* name) { return window.findChild<QWidget*>(QLatin1String(name)); };
-        for (const char* name : {"txtMVersion", "txtMMinLot", "Label13", "txtMMarginCurr"})
-            QVERIFY2(row(name), name);
+        const bool pictured = visibleFirst && RowsPicture::PaintsAsTheWidgets(QApplication::style());
+        for (const char* name : {"txtMVersion", "txtMMinLot", "Label13", "txtMMarginCurr", "dtFrom"})
+            QVERIFY2(bool(row(name)) == !pictured, name);
         for (const char* name : {"txtMMaxLot", "Label17", "txtMComiss", "cmbMComissRange", "cmbMProfit"})
             QVERIFY2(bool(row(name)) == !visibleFirst, name);
+        QCOMPARE(window.findChildren<RowsPicture*>().size(), pictured ? 2 : 0);
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            QVERIFY2(!pictured || widget->focusPolicy() == Qt::NoFocus, qPrintable(widget->objectName()));
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QCOMPARE(QApplication::focusWidget(), row("txtMVersion"));
+        QTRY_COMPARE(QApplication::focusWidget(), row("txtMVersion"));
         QTRY_VERIFY(row("cmbMProfit"));
+        QVERIFY(window.findChildren<RowsPicture*>().isEmpty());
         QCOMPARE(window.findChildren<QLabel*>().size(), 41);
-        for (const char* name : {"Label17", "txtMPending", "cmbMComissRange", "cmbMProfit"}) {
+        for (const char* name : {"Label1", "txtMVersion", "cmbMPeriod", "dtTo", "Label17", "txtMPending", "cmbMComissRange",
+                                 "cmbMProfit"}) {
             QWidget* late = row(name);
             QCOMPARE(late->geometry(), child(name)->geometry());
+            QCOMPARE(late->focusPolicy(), child(name)->focusPolicy());
             QVERIFY2(late->isVisible(), name);
         }
         QCOMPARE(qobject_cast<QLabel*>(row("Label17"))->font().stretch(), child<QLabel>("Label17")->font().stretch());
         QCOMPARE(ValueOf(row("cmbMProfit")), QVariant(-1));
         QVERIFY(qobject_cast<QLineEdit*>(row("txtMPending"))->isReadOnly());
+    }
+
+    // What the pictures paint in the first frame is, pixel for pixel, what
+    // the rows' widgets paint, in each panel down to the client area's
+    // bottom (two windows in the same state, neither shown yet).
+    void firstFramePaintsWhatTheRowsPaint()
+    {
+        QFETCH_GLOBAL(bool, visibleFirst);
+        if (!visibleFirst)
+            QSKIP("sets the two builds side by side");
+        if (!RowsPicture::PaintsAsTheWidgets(QApplication::style()))
+            QSKIP("the rows are built for the first frame in this style");
+        MainWindow pictured(&m_prompts, nullptr, MainWindow::Rows::VisibleFirst);
+        MainWindow built(&m_prompts, nullptr, MainWindow::Rows::AllAtOnce);
+        QCOMPARE(pictured.findChildren<RowsPicture*>().size(), 2);
+        for (const char* name : {"Frame1", "Frame2"}) {
+            QWidget* picture = pictured.findChild<QWidget*>(QLatin1String(name));
+            QWidget* real = built.findChild<QWidget*>(QLatin1String(name));
+            const QRect visible(0, 0, real->width(), built.centralWidget()->height());
+            QCOMPARE(picture->geometry(), real->geometry());
+            QCOMPARE(picture->grab(visible).toImage(), real->grab(visible).toImage());
+        }
     }
 
     // What a screen reader calls each field: its label's text.

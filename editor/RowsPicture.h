@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fields/ShownFields.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QStyle;
+
+#include <vector>
+
+namespace korvane {
+
+// What rows of empty, locked text fields and lists, and of date fields,
+// look like with their labels, painted in one widget by the same style calls the widgets make:
+// the first frame shows them without building them (a text field alone
+// costs some 140,000 instructions to make). The window puts the real rows
+// in its place right after that frame.
+class RowsPicture : public QWidget {
+    Q_OBJECT
+public:
+    struct Row {
+        QString label;
+        QRect labelRect;
+        ControlKind kind = ControlKind::Text;
+        QRect controlRect;
+        QString shown;  // a date field's text
+    };
+
+    // Whether, in `style`, a picture paints what the widgets would: they
+    // would take the window's own font and palette.
+    static bool PaintsAsTheWidgets(const QStyle* style);
+
+    // Covers `panel`; `rows` in the order the real ones would be made.
+    RowsPicture(QWidget* panel, std::vector<Row> rows);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void PaintLabel(QPainter& painter, const Row& row) const;
+    void PaintText(QPainter& painter, const Row& row) const;
+    void PaintList(QPainter& painter, const Row& row) const;
+    void PaintDate(QPainter& painter, const Row& row) const;
+
+    std::vector<Row> m_rows;
+};
+
+}  // namespace korvane
