@@ -220,6 +220,9 @@ QStringList ScriptFiles(const QStringList& given, bool recursive)
 // whatever it looks like (--set -x=1).
 bool TakesValue(const QString& word)
 {
+    // A file's name, the common word, is no option.
+    if (!word.startsWith(QLatin1Char('-')))
+        return false;
     for (const OptionText* option : kOptions)
         if (!option->valueName.isEmpty() && Spelled(*option).contains(word))
             return true;

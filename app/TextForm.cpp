@@ -8,11 +8,23 @@ namespace korvane {
 
 namespace {
 
+bool NeedsEscape(char16_t u, bool backslash)
+{
+    return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || (u >= 0xdc80 && u <= 0xdcff)
+           || (u == u'\\' && backslash);
+}
+
 QString Escaped(const QString& text, bool backslash)
 {
+    // Most names need nothing: they stay the very string (no copy).
+    qsizetype plain = 0;
+    while (plain < text.size() && !NeedsEscape(text[plain].unicode(), backslash))
+        ++plain;
+    if (plain == text.size())
+        return text;
     const auto byte = [](uint value) { return QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0')); };
-    QString line;
-    for (const QChar c : text) {
+    QString line = text.left(plain);
+    for (const QChar c : QStringView(text).sliced(plain)) {
         const char16_t u = c.unicode();
         if ((u < 0x20 && u != u'\t') || u == 0x7f)
             line += byte(u);

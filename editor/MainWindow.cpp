@@ -163,7 +163,6 @@ void MainWindow::BuildFirstFrame(int bottom)
     std::array<std::vector<RowsPicture::Row>, 2> pictured;
     const FieldValues initial = InitialFieldValues();
     if (RowsPicture::PaintsAsTheWidgets(style())) {
-        const QFontMetrics metrics = centralWidget()->fontMetrics();
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& field = kShownFields[i];
             const ControlKind kind = ControlKindOf(field.kind);
@@ -172,11 +171,10 @@ void MainWindow::BuildFirstFrame(int bottom)
             RowsPicture::Row row;
             row.kind = kind;
             if (field.labelControl) {
-                row.label = QString::fromUtf8(field.label);
-                const int textWidth = LabelTextWidth(metrics, row.label);
-                if (textWidth > LabelRoom(field))
+                row.label = RowsPicture::LayOutLabel(QString::fromUtf8(field.label), centralWidget()->font(), centralWidget());
+                if (row.label.width > LabelRoom(field))
                     continue;
-                row.labelRect = LabelRect(field, textWidth);
+                row.labelRect = LabelRect(field, row.label.width);
             }
             int width = Px(field.width);
             if (kind == ControlKind::Date) {
@@ -238,12 +236,10 @@ void MainWindow::BuildRow(int i, const FieldValue& initial)
         label->setObjectName(QLatin1String(field.labelControl));
         // The width a plain label asks for, measured with the labels'
         // shared font instead of asking each label (which polishes it).
-        int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
-        if (const int room = LabelRoom(field); textWidth > room) {
-            FitBeforeField(label, room, textWidth);
-            textWidth = label->sizeHint().width();
-        }
+        const int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
         label->setGeometry(LabelRect(field, textWidth));
+        if (const int room = LabelRoom(field); textWidth > room)
+            FitBeforeFieldWhenDrawn(label, room, textWidth, Px(field.labelWidth));
     }
 
     m_controls[i] = FieldControl(field, panel);

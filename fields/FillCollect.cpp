@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <limits>
+#include <vector>
 
 namespace korvane {
 
@@ -234,7 +235,18 @@ FieldStatus FillFields(const HistoryHeader& header, FieldValues& values)
 
 std::optional<FieldError> ShowFault(const HistoryHeader& header)
 {
-    for (int i = 0; i < kShownFieldCount; ++i)
+    // Only lists, periods and dates can fail: a batch asks this of every
+    // file, so the others are not gone through at all.
+    static const std::vector<int> canFail = [] {
+        std::vector<int> fields;
+        for (int i = 0; i < kShownFieldCount; ++i) {
+            const ValueKind kind = kShownFields[i].kind;
+            if (kind == ValueKind::List || kind == ValueKind::Period || kind == ValueKind::Date)
+                fields.push_back(i);
+        }
+        return fields;
+    }();
+    for (const int i : canFail)
         if (std::optional<FieldError> fault = FillFault(header, i))
             return fault;
     return std::nullopt;

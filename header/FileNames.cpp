@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace korvane {
@@ -62,6 +63,9 @@ int Utf8Length(const QByteArray& bytes, qsizetype at)
 
 QString FileNameFromBytes(const QByteArray& bytes)
 {
+    // ASCII is itself in every encoding of names.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80 && c != 0; }))
+        return QString::fromLatin1(bytes);
     const QString decoded = QFile::decodeName(bytes);
     if (QFile::encodeName(decoded) == bytes)
         return decoded;

@@ -75,9 +75,11 @@ using HeaderMask = std::array<bool, HistoryHeader::kSize>;
 // `bytes` with the masked bytes of `values` in place of its own.
 inline HeaderBytes Overlaid(HeaderBytes bytes, const HeaderBytes& values, const HeaderMask& mask)
 {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (mask[i])
-            bytes[i] = values[i];
+    // Without a branch, so that the compiler does it a vector at a time.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto keep = std::uint8_t(std::uint8_t(mask[i]) - 1u);  // 0xFF where the file keeps its byte
+        bytes[i] = std::uint8_t((values[i] & ~keep) | (bytes[i] & keep));
+    }
     return bytes;
 }
 
