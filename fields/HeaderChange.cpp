@@ -33,6 +33,7 @@ struct Begun {
     std::size_t index;
     std::unique_ptr<HeaderUpdate> update;
     HeaderMask mask;
+    HeaderBytes after;  // what the file holds once written
     bool recorded = false;
 };
 
@@ -65,6 +66,8 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
     std::vector<FileOutcome> outcomes(files.size());
     std::vector<Begun> begun;
     std::vector<JournalEntry> entries;
+    begun.reserve(files.size());
+    entries.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto update = BeginHeaderUpdate(files[i].name, files[i].seen, log);
         if (!update) {
@@ -76,10 +79,12 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
             outcomes[i] = {FileOutcome::NotWritten, {FileFailure::Refused, *refused}};
             continue;
         }
-        Begun file{i, std::move(update.value()), MaskFor(found, change)};
+        const HeaderMask mask = MaskFor(found, change);
+        const HeaderBytes after = Overlaid(update.value()->found(), change.values, mask);
+        Begun file{i, std::move(update.value()), mask, after};
         if (writing == Writing::Write) {
             JournalEntry entry;
-            file.recorded = file.update->takeEntry(change.values, file.mask, entry);
+            file.recorded = file.update->takeEntry(file.after, entry);
             if (file.recorded)
                 entries.push_back(std::move(entry));
         }
@@ -87,14 +92,16 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
     }
     // Every entry is with the system before the first of these files is
     // written.
-    const std::optional<QString> unrecorded = entries.empty() ? std::nullopt : log->RecordAll(entries);
+    const std::size_t entryCount = entries.size();
+    const std::optional<QString> unrecorded =
+        entries.empty() ? std::nullopt : log->RecordAll(log->Prepare(std::move(entries)));
     std::size_t recorded = 0;  // of the entries, those whose files had their turn
     auto next = begun.begin();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (goOn && !goOn(i)) {
             // Stopped: the files not written have no entry left.
             std::fill(outcomes.begin() + qsizetype(i), outcomes.end(), FileOutcome{FileOutcome::Cancelled, {}});
-            if (!unrecorded && recorded < entries.size())
+            if (!unrecorded && recorded < entryCount)
                 log->Withdraw(recorded);
             break;
         }
@@ -113,8 +120,8 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
             outcome = {FileOutcome::NotWritten, written.error()};
         } else {
             const bool wrote = written.value().kind == Update::Written;
-            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {},
-                       Overlaid(update.found(), change.values, file.mask), written.value().note, update.found()};
+            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, file.after, written.value().note,
+                       update.found()};
         }
         file.update.reset();  // its lock too
     }

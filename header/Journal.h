@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -32,11 +33,19 @@ inline constexpr int kJournalCommands = 100;
 
 // One file's write, as recorded before the file is touched.
 struct JournalEntry {
-    QString path;          // absolute
+    QString path;          // absolute; handed to a WriteLog, as the command named it
     FileId id;             // the file the name meant then
     qint64 sizeBefore = 0;
     QByteArray before;     // bytes 0..383 as they were (fewer for a shorter file)
     QByteArray after;      // the bytes written
+};
+
+// Several files' entries to record together, made ready by the log first
+// (WriteLog::Prepare): as its lines, where the log writes lines.
+struct ReadyEntries {
+    std::vector<JournalEntry> entries;
+    QByteArray lines;
+    std::vector<qsizetype> ends;  // where each entry's line ends in `lines`
 };
 
 // Where one command's writes record what they are about to do: Record says
@@ -45,11 +54,15 @@ class WriteLog {
 public:
     virtual ~WriteLog() = default;
     virtual std::optional<QString> Record(const JournalEntry& entry) = 0;
-    // Several files' entries before any of them is written: handed to the
+    // Several files' entries made ready to record: what needs nothing of
+    // the log's state, so that callers taking turns at one log can do it
+    // before their turn. Any thread.
+    virtual ReadyEntries Prepare(std::vector<JournalEntry> entries) const { return {std::move(entries), {}, {}}; }
+    // Those entries, before any of their files is written: handed to the
     // system in one write where the log can.
-    virtual std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries)
+    virtual std::optional<QString> RecordAll(const ReadyEntries& ready)
     {
-        for (const JournalEntry& entry : entries)
+        for (const JournalEntry& entry : ready.entries)
             if (std::optional<QString> failed = Record(entry))
                 return failed;
         return std::nullopt;
@@ -88,8 +101,9 @@ public:
     ~Journal() override;
 
     std::optional<QString> Record(const JournalEntry& entry) override;
+    ReadyEntries Prepare(std::vector<JournalEntry> entries) const override;
     // One write for all of them; a failure records none.
-    std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries) override;
+    std::optional<QString> RecordAll(const ReadyEntries& ready) override;
     void Withdraw(std::size_t kept) override;
 
     // On the disk; a journal of no entry is removed, and only the last
@@ -100,10 +114,12 @@ private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
     std::optional<QString> Failed(const QString& systemText);
     std::optional<QString> Append(const QByteArray& lines, int entries);
+    QString Absolute(const QString& path) const;
     // The file, and once its folder, on the storage device; or why not.
     std::optional<QString> Sync();
 
     QString m_path;
+    QDir m_current;  // the folder the command began in, which relative names are in
     std::unique_ptr<fs::JournalFile> m_file;
     qint64 m_size = 0;
     int m_entries = 0;
