@@ -163,7 +163,6 @@ void MainWindow::BuildFirstFrame(int bottom)
     std::array<std::vector<RowsPicture::Row>, 2> pictured;
     const FieldValues initial = InitialFieldValues();
     if (RowsPicture::PaintsAsTheWidgets(style())) {
-        const QFontMetrics metrics = centralWidget()->fontMetrics();
         for (int i = 0; i < kShownFieldCount; ++i) {
             const ShownField& field = kShownFields[i];
             const ControlKind kind = ControlKindOf(field.kind);
@@ -172,11 +171,10 @@ void MainWindow::BuildFirstFrame(int bottom)
             RowsPicture::Row row;
             row.kind = kind;
             if (field.labelControl) {
-                row.label = QString::fromUtf8(field.label);
-                const int textWidth = LabelTextWidth(metrics, row.label);
-                if (textWidth > LabelRoom(field))
+                row.label = RowsPicture::LayOutLabel(QString::fromUtf8(field.label), centralWidget()->font(), centralWidget());
+                if (row.label.width > LabelRoom(field))
                     continue;
-                row.labelRect = LabelRect(field, textWidth);
+                row.labelRect = LabelRect(field, row.label.width);
             }
             int width = Px(field.width);
             if (kind == ControlKind::Date) {

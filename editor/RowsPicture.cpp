@@ -8,6 +8,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -74,14 +75,34 @@ void RowsPicture::paintEvent(QPaintEvent* event)
     }
 }
 
+RowsPicture::LaidOutLabel RowsPicture::LayOutLabel(const QString& text, const QFont& font, QPaintDevice* device)
+{
+    // One line as wide as it needs, left to right, lines on whole pixels.
+    LaidOutLabel laidOut;
+    laidOut.layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextLayout& layout = *laidOut.layout;
+    QTextOption option = layout.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    laidOut.height = line.ascent() + line.descent();
+    laidOut.width = qCeil(line.naturalTextWidth());
+    return laidOut;
+}
+
 // QLabel's plain text: aligned left and centred, in the window text colour.
 void RowsPicture::PaintLabel(QPainter& painter, const Row& row) const
 {
     const auto option = OptionAt<QStyleOption>(this, row.labelRect);
-    painter.setPen(option.palette.color(QPalette::WindowText));
-    style()->drawItemText(&painter, option.rect,
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight,
-                          option.palette, isEnabled(), row.label, QPalette::WindowText);
+    painter.setPen(QPen(option.palette.brush(QPalette::WindowText), 1));
+    const qreal top = (option.rect.height() - row.label.height) / 2;
+    row.label.layout->lineAt(0).draw(&painter, QPointF(0, top));
 }
 
 // An empty read-only QLineEdit: its panel and frame, no text and no cursor.

@@ -7,7 +7,9 @@
 #include <QWidget>
 
 class QStyle;
+class QTextLayout;
 
+#include <memory>
 #include <vector>
 
 namespace korvane {
@@ -20,8 +22,17 @@ namespace korvane {
 class RowsPicture : public QWidget {
     Q_OBJECT
 public:
+    // A label's one line, laid out as QPainter::drawText lays out a label's
+    // text: the layout that measures it draws it, so it is shaped once.
+    struct LaidOutLabel {
+        std::shared_ptr<QTextLayout> layout;
+        qreal height = 0;
+        int width = 0;  // what QFontMetrics::boundingRect gives a QLabel
+    };
+    static LaidOutLabel LayOutLabel(const QString& text, const QFont& font, QPaintDevice* device);
+
     struct Row {
-        QString label;
+        LaidOutLabel label;
         QRect labelRect;
         ControlKind kind = ControlKind::Text;
         QRect controlRect;

@@ -167,6 +167,27 @@ private slots:
         }
     }
 
+    // The picture lays a label's text out and measures it as a QLabel's is
+    // measured: the same width, so the same geometry.
+    void labelLaidOutAsMeasured_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Cyrillic") << QStringLiteral("Версия");
+        QTest::newRow("with a dot and a space") << QStringLiteral("Тип расчета своб. маржи");
+        QTest::newRow("the longest label") << QStringLiteral("Закрытие отложенных в конце дня");
+        QTest::newRow("Latin and digits") << QStringLiteral("Swap 3x, EURUSD60");
+        QTest::newRow("one letter") << QStringLiteral("W");
+    }
+    void labelLaidOutAsMeasured()
+    {
+        QFETCH_GLOBAL(bool, visibleFirst);
+        if (!visibleFirst)
+            QSKIP("the picture's measure, once");
+        QFETCH(QString, text);
+        QCOMPARE(RowsPicture::LayOutLabel(text, client()->font(), client()).width,
+                 LabelTextWidth(client()->fontMetrics(), text));
+    }
+
     // What a screen reader calls each field: its label's text.
     void fieldsAreNamedByTheirLabels()
     {
