@@ -19,6 +19,29 @@ QString SizeFile(int size)
     return QStringLiteral(":/icons/%1x%1/apps/korvane.png").arg(size);
 }
 
+// One of the pictures as Qt's X11 platform puts it into the window's
+// property: a pixmap holds it premultiplied and the platform makes it
+// straight again. Those two steps taken on the palette instead of on every
+// pixel leave it at a byte a pixel: while the property is built, the
+// largest is 64 KiB where it was 256.
+QPixmap PalettePixmap(int size)
+{
+    QImage picture(SizeFile(size));
+    if (picture.format() != QImage::Format_Indexed8)
+        return QPixmap::fromImage(picture);
+    // Each colour once, by the very conversions a pixel of the picture takes.
+    QImage colors(picture.colorCount(), 1, QImage::Format_Indexed8);
+    colors.setColorTable(picture.colorTable());
+    for (int i = 0; i < picture.colorCount(); ++i)
+        colors.setPixel(i, 0, uint(i));
+    colors = colors.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_ARGB32);
+    QList<QRgb> table;
+    for (int i = 0; i < picture.colorCount(); ++i)
+        table << colors.pixel(i, 0);
+    picture.setColorTable(table);
+    return QPixmap::fromImage(picture, Qt::NoFormatConversion);
+}
+
 // Every size added on its own, so small title bars get the pixel-drawn ones:
 // the icon as Qt keeps it, each picture decoded and held.
 QIcon DecodedIcon()
@@ -52,7 +75,7 @@ public:
     {
         if (mode == QIcon::Normal && size.width() == size.height() &&
             std::find(kSizes.begin(), kSizes.end(), size.width()) != kSizes.end())
-            return QPixmap::fromImage(QImage(SizeFile(size.width())));
+            return PalettePixmap(size.width());
         return DecodedIcon().pixmap(size, mode, state);
     }
 

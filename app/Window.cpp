@@ -7,6 +7,7 @@
 #include "editor/RussianTexts.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,6 +58,11 @@ int RunWindow(int argc, char* argv[], const std::optional<QString>& file)
         qInstallMessageHandler(HoldQtMessages);
     QApplication app(argc, argv);
     InstallRussianTexts(app);
+    // Qt's raster engine splits a fill taller than 96 lines (the scroll
+    // bar's) across the global pool, a thread per core, each with its stack
+    // and its allocator arena; the window's few such fills do not need more
+    // than one helper.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     MainWindow window(nullptr, nullptr, MainWindow::Rows::VisibleFirst);
     window.show();
     // The icon is nothing the first frame shows: its six pictures decoded

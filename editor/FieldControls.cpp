@@ -5,6 +5,7 @@
 #include "fields/Conversions.h"
 
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,43 @@ void FitBeforeField(QLabel* label, int room, int width)
     }
     narrow.setStretch(stretch);
     label->setFont(narrow);
+}
+
+namespace {
+
+// Narrows its label at the label's first paint, before the label draws.
+class NarrowWhenDrawn : public QObject {
+public:
+    NarrowWhenDrawn(QLabel* label, int room, int width, int leastWidth)
+        : QObject(label), m_room(room), m_width(width), m_leastWidth(leastWidth)
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* label = static_cast<QLabel*>(watched);
+            label->removeEventFilter(this);
+            FitBeforeField(label, m_room, m_width);
+            label->resize(std::max(m_leastWidth, label->sizeHint().width()), label->height());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    int m_room;
+    int m_width;
+    int m_leastWidth;
+};
+
+}  // namespace
+
+void FitBeforeFieldWhenDrawn(QLabel* label, int room, int width, int leastWidth)
+{
+    label->resize(std::max(leastWidth, room), label->height());
+    new NarrowWhenDrawn(label, room, width, leastWidth);
 }
 
 }  // namespace korvane

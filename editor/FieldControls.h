@@ -70,4 +70,10 @@ int LabelTextWidth(const QFontMetrics& metrics, const QString& text);
 // fits `room` pixels.
 void FitBeforeField(QLabel* label, int room, int width);
 
+// FitBeforeField right before the label is first drawn, then the label as
+// wide as its narrowed text asks for and at least `leastWidth`; until then
+// it is as wide as the room. The narrow face is loaded only for a label that
+// is ever scrolled to.
+void FitBeforeFieldWhenDrawn(QLabel* label, int room, int width, int leastWidth);
+
 }  // namespace korvane

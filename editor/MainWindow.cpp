@@ -236,12 +236,10 @@ void MainWindow::BuildRow(int i, const FieldValue& initial)
         label->setObjectName(QLatin1String(field.labelControl));
         // The width a plain label asks for, measured with the labels'
         // shared font instead of asking each label (which polishes it).
-        int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
-        if (const int room = LabelRoom(field); textWidth > room) {
-            FitBeforeField(label, room, textWidth);
-            textWidth = label->sizeHint().width();
-        }
+        const int textWidth = LabelTextWidth(centralWidget()->fontMetrics(), text);
         label->setGeometry(LabelRect(field, textWidth));
+        if (const int room = LabelRoom(field); textWidth > room)
+            FitBeforeFieldWhenDrawn(label, room, textWidth, Px(field.labelWidth));
     }
 
     m_controls[i] = FieldControl(field, panel);

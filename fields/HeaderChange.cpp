@@ -33,6 +33,7 @@ struct Begun {
     std::size_t index;
     std::unique_ptr<HeaderUpdate> update;
     HeaderMask mask;
+    HeaderBytes after;  // what the file holds once written
     bool recorded = false;
 };
 
@@ -65,6 +66,8 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
     std::vector<FileOutcome> outcomes(files.size());
     std::vector<Begun> begun;
     std::vector<JournalEntry> entries;
+    begun.reserve(files.size());
+    entries.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto update = BeginHeaderUpdate(files[i].name, files[i].seen, log);
         if (!update) {
@@ -76,10 +79,12 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
             outcomes[i] = {FileOutcome::NotWritten, {FileFailure::Refused, *refused}};
             continue;
         }
-        Begun file{i, std::move(update.value()), MaskFor(found, change)};
+        const HeaderMask mask = MaskFor(found, change);
+        const HeaderBytes after = Overlaid(update.value()->found(), change.values, mask);
+        Begun file{i, std::move(update.value()), mask, after};
         if (writing == Writing::Write) {
             JournalEntry entry;
-            file.recorded = file.update->takeEntry(change.values, file.mask, entry);
+            file.recorded = file.update->takeEntry(file.after, entry);
             if (file.recorded)
                 entries.push_back(std::move(entry));
         }
@@ -113,8 +118,8 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
             outcome = {FileOutcome::NotWritten, written.error()};
         } else {
             const bool wrote = written.value().kind == Update::Written;
-            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {},
-                       Overlaid(update.found(), change.values, file.mask), written.value().note, update.found()};
+            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, file.after, written.value().note,
+                       update.found()};
         }
         file.update.reset();  // its lock too
     }

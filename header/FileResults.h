@@ -98,9 +98,10 @@ public:
     virtual Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
                                                Writing writing = Writing::Write) = 0;
     // For a caller that records several files' writes before it writes any
-    // of them: the journal entry write() would record for these bytes, when
-    // it would record one; write() then records none itself.
-    virtual bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) = 0;
+    // of them: the journal entry write() would record for putting `after`
+    // in the file, when it would record one; write() then records none
+    // itself.
+    virtual bool takeEntry(const HeaderBytes& after, JournalEntry& entry) = 0;
 };
 
 }  // namespace korvane

@@ -7,7 +7,6 @@
 #include "header/HeaderCodec.h"
 #include "header/SaveRules.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
@@ -221,9 +220,8 @@ public:
         return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
     }
 
-    bool takeEntry(const HeaderBytes& values, const HeaderMask& mask, JournalEntry& entry) override
+    bool takeEntry(const HeaderBytes& after, JournalEntry& entry) override
     {
-        const HeaderBytes after = Overlaid(m_found, values, mask);
         if (!m_recorder.log || after == m_found || m_notWritable)
             return false;
         entry = {m_recorder.path, m_attempt.id, m_attempt.sizeBefore, m_attempt.headBefore, Bytes(after)};
@@ -469,9 +467,11 @@ Result<HistoryHeader, FileFailure> ReadHeaderFile(const QString& path, SeenFile*
 
 namespace {
 
+// The name as given: the journal makes it absolute, against the folder
+// its command began in, without asking the system for it again per file.
 fs::Recorder RecorderFor(const QString& path, WriteLog* log)
 {
-    return {log, log ? QFileInfo(path).absoluteFilePath() : QString()};
+    return {log, log ? path : QString()};
 }
 
 }  // namespace

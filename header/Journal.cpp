@@ -171,12 +171,12 @@ private:
 // together here, since making and writing out the object cost more than
 // the rest of a file's write on tmpfs. The bytes written are the run that
 // changes ("after", from "at"); the rest of them are the file's own.
-QByteArray EntryLine(const JournalEntry& entry)
+QByteArray EntryLine(const JournalEntry& entry, const QString& absolutePath)
 {
     const auto [first, end] = ChangedRun(entry.before, entry.after);
     const QByteArray after = entry.after.sliced(first, end - first).toBase64();
     const QByteArray before = entry.before.toBase64();
-    const QByteArray path = JsonString(entry.path);
+    const QByteArray path = JsonString(absolutePath);
     constexpr qsizetype kKeys = 100;  // the keys, quotes, commas and braces
     constexpr qsizetype kTail = 34;   // tab, MD4 in hex, line break
     LineWriter line(after.size() + before.size() + path.size() + 6 * (LineWriter::kDigits + 2) + kKeys + kTail);
@@ -385,7 +385,8 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
     return R::Success(std::move(journal));
 }
 
-Journal::Journal(QString path, std::unique_ptr<fs::JournalFile> file) : m_path(std::move(path)), m_file(std::move(file))
+Journal::Journal(QString path, std::unique_ptr<fs::JournalFile> file)
+    : m_path(std::move(path)), m_current(QDir::currentPath()), m_file(std::move(file))
 {
 }
 
@@ -404,12 +405,17 @@ std::optional<QString> Journal::Failed(const QString& systemText)
     return m_failure;
 }
 
+QString Journal::Absolute(const QString& path) const
+{
+    return QFileInfo(m_current, path).absoluteFilePath();
+}
+
 std::optional<QString> Journal::Record(const JournalEntry& entry)
 {
     if (m_failure)
         return m_failure;
     m_lastEnds.clear();
-    return Append(EntryLine(entry), 1);
+    return Append(EntryLine(entry, Absolute(entry.path)), 1);
 }
 
 std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entries)
@@ -419,7 +425,7 @@ std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entri
     QByteArray lines;
     std::vector<qint64> ends;
     for (const JournalEntry& entry : entries) {
-        lines += EntryLine(entry);
+        lines += EntryLine(entry, Absolute(entry.path));
         ends.push_back(m_size + lines.size());
     }
     const qint64 start = m_size;

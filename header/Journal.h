@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ inline constexpr int kJournalCommands = 100;
 
 // One file's write, as recorded before the file is touched.
 struct JournalEntry {
-    QString path;          // absolute
+    QString path;          // absolute; handed to a WriteLog, as the command named it
     FileId id;             // the file the name meant then
     qint64 sizeBefore = 0;
     QByteArray before;     // bytes 0..383 as they were (fewer for a shorter file)
@@ -100,10 +101,12 @@ private:
     Journal(QString path, std::unique_ptr<fs::JournalFile> file);
     std::optional<QString> Failed(const QString& systemText);
     std::optional<QString> Append(const QByteArray& lines, int entries);
+    QString Absolute(const QString& path) const;
     // The file, and once its folder, on the storage device; or why not.
     std::optional<QString> Sync();
 
     QString m_path;
+    QDir m_current;  // the folder the command began in, which relative names are in
     std::unique_ptr<fs::JournalFile> m_file;
     qint64 m_size = 0;
     int m_entries = 0;

@@ -32,13 +32,15 @@ private slots:
 
     // The icon decodes each picture when asked and keeps none; what it gives
     // must be what Qt's own icon holding the six pictures gives, at the
-    // sizes drawn and between them, in every look a widget asks for.
+    // sizes drawn and between them, in every look a widget asks for, both
+    // as the window's property takes it and painted.
     void givesWhatTheHeldPicturesGive_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("look");
         QTest::addRow("16 normal") << 16 << int(QIcon::Normal);
-        QTest::addRow("256 normal") << 256 << int(QIcon::Normal);
+        for (int drawn : {32, 48, 64, 128, 256})
+            QTest::addRow("%d normal", drawn) << drawn << int(QIcon::Normal);
         QTest::addRow("24 between two sizes") << 24 << int(QIcon::Normal);
         QTest::addRow("512 above the largest") << 512 << int(QIcon::Normal);
         QTest::addRow("10 below the smallest") << 10 << int(QIcon::Normal);
@@ -58,7 +60,11 @@ private slots:
         const QIcon icon = LoadAppIcon();
         QCOMPARE(icon.availableSizes(mode), held.availableSizes(mode));
         QCOMPARE(icon.actualSize(QSize(size, size), mode), held.actualSize(QSize(size, size), mode));
-        QCOMPARE(icon.pixmap(size, mode).toImage(), held.pixmap(size, mode).toImage());
+        // As Qt's X11 platform takes each size into the window's property.
+        const auto straight = [&](const QIcon& from) {
+            return from.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        QCOMPARE(straight(icon), straight(held));
         // Painted into a square, as a button or a list paints it.
         QImage painted(size, size, QImage::Format_ARGB32_Premultiplied);
         QImage paintedHeld = painted;

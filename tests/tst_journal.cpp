@@ -362,6 +362,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << QStringLiteral("/home/trader/EURUSD60.hst");
+        QTest::newRow("relative, recorded absolute") << QStringLiteral("history/../EURUSD60.hst");
         QTest::newRow("quote and backslash") << QStringLiteral("/tmp/a \"b\" \\c.hst");
         QTest::newRow("line break and tab") << QStringLiteral("/tmp/a\nb\tc.hst");
         QTest::newRow("Cyrillic") << QStringLiteral("/home/трейдер/ЕВРДОЛ60.hst");
@@ -396,7 +397,8 @@ private slots:
         for (std::size_t i = 0; i < std::size(entries); ++i) {
             const JournalEntry& entry = entries[i];
             const JournalEntry& read = command.entries[i];
-            QCOMPARE(read.path, entry.path);
+            const QString recorded = QFileInfo(entry.path).absoluteFilePath();
+            QCOMPARE(read.path, recorded);
             QVERIFY(read.id.sameNumber(entry.id) && read.id.born == entry.id.born
                     && read.id.handle == entry.id.handle);
             QCOMPARE(read.sizeBefore, entry.sizeBefore);
@@ -409,7 +411,7 @@ private slots:
             const qsizetype tab = line.lastIndexOf('\t');
             const QByteArray payload = line.left(tab);
             const qsizetype at = i == 0 ? 0x7c : i == 1 ? 100 : 0;  // the spread; where the file ended
-            const QJsonObject expected{{"path", entry.path},
+            const QJsonObject expected{{"path", recorded},
                                        {"volume", QString::number(entry.id.volume)},
                                        {"index", QString::number(entry.id.index)},
                                        {"born", QString::number(entry.id.born)},

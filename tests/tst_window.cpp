@@ -2,6 +2,7 @@
 #include "editor/LockableComboBox.h"
 #include "editor/MainWindow.h"
 #include "editor/RowsPicture.h"
+#include "fields/ShownFields.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -342,14 +343,16 @@ private slots:
         QCOMPARE(scroll()->pageStep(), 1);
     }
 
-    // Every label is readable: its text ends within the label and before
-    // its field, whatever UI font the machine has.
+    // Every label is readable as drawn: its text ends within the label and
+    // before its field, whatever UI font the machine has.
     void labelsFitBeforeTheirFields()
     {
         if (QFontInfo(m_window->font()).family().isEmpty()) {
             // Qt's offscreen platform on Windows has no font database.
             QSKIP("no real font here, so text widths say nothing");
         }
+        for (const char* panel : {"Frame1", "Frame2"})
+            child(panel)->grab();
         const QList<QLabel*> labels = m_window->findChildren<QLabel*>();
         QCOMPARE(labels.size(), 41);
         for (QLabel* label : labels) {
@@ -368,6 +371,49 @@ private slots:
             QVERIFY(date->width() >= date->sizeHint().width());
             QCOMPARE(date->geometry().right(), 272);
         }
+    }
+
+    // The longest label, below the fold, is narrowed only when it is first
+    // drawn, however it comes into view: the window that is never scrolled
+    // loads no narrow face. Drawn, it is the label narrowed at once.
+    void longestLabelNarrowedWhenDrawn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("scrolled to") << "scroll";
+        QTest::newRow("window made taller") << "taller";
+        QTest::newRow("drawn into a picture") << "grab";
+    }
+    void longestLabelNarrowedWhenDrawn()
+    {
+        if (QFontInfo(m_window->font()).family().isEmpty())
+            QSKIP("no real font here, so text widths say nothing");
+        QFETCH(QString, how);
+        auto* label = child<QLabel>("Label17");
+        QWidget* field = child("txtMPending");
+        const ShownField& row = kShownFields[std::size_t(IndexOfControl("txtMPending"))];
+        QTest::qWait(50);  // the first frames drawn
+        QCOMPARE(label->font().stretch(), m_window->font().stretch());
+
+        // The same label narrowed at once to end 4 pixels before its field.
+        QLabel atOnce(label->text());
+        atOnce.setFont(m_window->font());
+        const int full = LabelTextWidth(atOnce.fontMetrics(), atOnce.text());
+        const int room = Px(LeftOf(row) - Twips(label->x())) - 4;
+        QVERIFY(full > room);
+        FitBeforeField(&atOnce, room, full);
+        QVERIFY(atOnce.font().stretch() < 100);
+
+        if (how == QLatin1String("scroll"))
+            scroll()->setValue(scroll()->maximum());
+        else if (how == QLatin1String("taller"))
+            setClientHeight(600);
+        else
+            child("Frame1")->grab();
+        QTRY_COMPARE(label->font().stretch(), atOnce.font().stretch());
+        QCOMPARE(label->font(), atOnce.font());
+        QCOMPARE(label->geometry(),
+                 QRect(8, Px(row.y), std::max(Px(row.labelWidth), atOnce.sizeHint().width()), 17));
+        QVERIFY(label->x() + label->fontMetrics().horizontalAdvance(label->text()) + 4 <= field->x());
     }
 
     // A label is narrowed to where a step-by-step narrowing from 95 would
