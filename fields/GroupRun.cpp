@@ -70,10 +70,13 @@ public:
         take();
         return m_log.Record(entry);
     }
-    std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries) override
+    // Made ready before the turn: the groups wait for each other only for
+    // the write itself.
+    ReadyEntries Prepare(std::vector<JournalEntry> entries) const override { return m_log.Prepare(std::move(entries)); }
+    std::optional<QString> RecordAll(const ReadyEntries& ready) override
     {
         take();
-        std::optional<QString> failed = m_log.RecordAll(entries);
+        std::optional<QString> failed = m_log.RecordAll(ready);
         if (!m_toTheEnd)
             release();
         return failed;

@@ -92,14 +92,16 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
     }
     // Every entry is with the system before the first of these files is
     // written.
-    const std::optional<QString> unrecorded = entries.empty() ? std::nullopt : log->RecordAll(entries);
+    const std::size_t entryCount = entries.size();
+    const std::optional<QString> unrecorded =
+        entries.empty() ? std::nullopt : log->RecordAll(log->Prepare(std::move(entries)));
     std::size_t recorded = 0;  // of the entries, those whose files had their turn
     auto next = begun.begin();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (goOn && !goOn(i)) {
             // Stopped: the files not written have no entry left.
             std::fill(outcomes.begin() + qsizetype(i), outcomes.end(), FileOutcome{FileOutcome::Cancelled, {}});
-            if (!unrecorded && recorded < entries.size())
+            if (!unrecorded && recorded < entryCount)
                 log->Withdraw(recorded);
             break;
         }

@@ -418,20 +418,29 @@ std::optional<QString> Journal::Record(const JournalEntry& entry)
     return Append(EntryLine(entry, Absolute(entry.path)), 1);
 }
 
-std::optional<QString> Journal::RecordAll(const std::vector<JournalEntry>& entries)
+ReadyEntries Journal::Prepare(std::vector<JournalEntry> entries) const
+{
+    ReadyEntries ready{std::move(entries), {}, {}};
+    for (const JournalEntry& entry : ready.entries) {
+        ready.lines += EntryLine(entry, Absolute(entry.path));
+        ready.ends.push_back(ready.lines.size());
+    }
+    return ready;
+}
+
+std::optional<QString> Journal::RecordAll(const ReadyEntries& ready)
 {
     if (m_failure)
         return m_failure;
-    QByteArray lines;
-    std::vector<qint64> ends;
-    for (const JournalEntry& entry : entries) {
-        lines += EntryLine(entry, Absolute(entry.path));
-        ends.push_back(m_size + lines.size());
-    }
+    if (ready.ends.size() != ready.entries.size())
+        return RecordAll(Prepare(ready.entries));
     const qint64 start = m_size;
-    std::optional<QString> failed = Append(lines, int(entries.size()));
-    m_lastEnds = failed ? std::vector<qint64>{} : std::move(ends);
+    std::optional<QString> failed = Append(ready.lines, int(ready.entries.size()));
     m_lastStart = start;
+    m_lastEnds.clear();
+    if (!failed)
+        for (const qsizetype end : ready.ends)
+            m_lastEnds.push_back(start + end);
     return failed;
 }
 

@@ -40,17 +40,29 @@ struct JournalEntry {
     QByteArray after;      // the bytes written
 };
 
+// Several files' entries to record together, made ready by the log first
+// (WriteLog::Prepare): as its lines, where the log writes lines.
+struct ReadyEntries {
+    std::vector<JournalEntry> entries;
+    QByteArray lines;
+    std::vector<qsizetype> ends;  // where each entry's line ends in `lines`
+};
+
 // Where one command's writes record what they are about to do: Record says
 // nothing, or why it could not; Finish puts the record on the disk.
 class WriteLog {
 public:
     virtual ~WriteLog() = default;
     virtual std::optional<QString> Record(const JournalEntry& entry) = 0;
-    // Several files' entries before any of them is written: handed to the
+    // Several files' entries made ready to record: what needs nothing of
+    // the log's state, so that callers taking turns at one log can do it
+    // before their turn. Any thread.
+    virtual ReadyEntries Prepare(std::vector<JournalEntry> entries) const { return {std::move(entries), {}, {}}; }
+    // Those entries, before any of their files is written: handed to the
     // system in one write where the log can.
-    virtual std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries)
+    virtual std::optional<QString> RecordAll(const ReadyEntries& ready)
     {
-        for (const JournalEntry& entry : entries)
+        for (const JournalEntry& entry : ready.entries)
             if (std::optional<QString> failed = Record(entry))
                 return failed;
         return std::nullopt;
@@ -89,8 +101,9 @@ public:
     ~Journal() override;
 
     std::optional<QString> Record(const JournalEntry& entry) override;
+    ReadyEntries Prepare(std::vector<JournalEntry> entries) const override;
     // One write for all of them; a failure records none.
-    std::optional<QString> RecordAll(const std::vector<JournalEntry>& entries) override;
+    std::optional<QString> RecordAll(const ReadyEntries& ready) override;
     void Withdraw(std::size_t kept) override;
 
     // On the disk; a journal of no entry is removed, and only the last
