@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -199,6 +201,31 @@ private slots:
             if (box.buttonRole(button) == QMessageBox::ActionRole)
                 actions << button->text();
         QCOMPARE(actions, QStringList{QStringLiteral("Показать подробности...")});
+    }
+
+    // Qt's own texts read Russian from Qt's translation, which is read only
+    // once a text is asked for; the layout stays left to right.
+    void qtTextsReadRussian_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("russian");
+        QTest::newRow("dialog button") << "QPlatformTheme" << "Cancel" << "Отмена";
+        QTest::newRow("file dialog") << "QFileDialog" << "Look in:" << "Перейти к:";
+        QTest::newRow("text field menu") << "QLineEdit" << "&Copy" << "&Копировать";
+        QTest::newRow("message box") << "QMessageBox" << "Hide Details..." << "Скрыть подробности...";
+    }
+    void qtTextsReadRussian()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, russian);
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
+            QSKIP("Qt's Russian translation is not installed here");
+        InstallRussianTexts(*qApp);
+        QCoreApplication::processEvents();  // the language change
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(source)), russian);
     }
 
     void dropOfAnythingElseDoesNothing_data()
