@@ -6,7 +6,9 @@
 # Usage: scripts/bench-table.sh BUILD_DIR OUT [PARTS...]
 #   PARTS  any of: callgrind startup external ext4 tmpfs python (default all)
 # CPUS (default 8-11) the cores; ROUNDS (default 30) start-up rounds;
-# REPS (default 8) benchmark repetitions.
+# REPS (default 8) benchmark repetitions; REFERENCE (a benchmark filter) and
+# REFERENCE_REPS (default 5) for the reference's 10,000 files on ext4, the
+# slowest part (e.g. REFERENCE=BM_ReferencePaired/set_from_preset).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1")
@@ -60,8 +62,8 @@ for part in $parts; do
         {
             stamp "$part (TMPDIR ${TMPDIR:-/tmp}: $(findmnt -no FSTYPE -T "${TMPDIR:-/tmp}"))"
             bench --benchmark_filter='BM_(ApplyCommandRun|RawApplyLoop|SetCommand)/10{3,4}x6KiB/'
-            bench --benchmark_repetitions=5 \
-                --benchmark_filter='BM_Reference(Command|RawLoop)/[a-z_]*_10000/|BM_ReferencePaired'
+            bench --benchmark_repetitions="${REFERENCE_REPS:-5}" \
+                --benchmark_filter="${REFERENCE:-BM_Reference(Command|RawLoop)/[a-z_]*_10000/|BM_ReferencePaired}"
         } > "$out/$part.txt" 2>&1 ;;
     tmpfs)
         # The files and the journal on tmpfs.
