@@ -4,7 +4,8 @@
 # the bench preset, everything pinned to the same cores. Each part's output
 # goes to OUT/<part>.txt.
 # Usage: scripts/bench-table.sh BUILD_DIR OUT [PARTS...]
-#   PARTS  any of: callgrind startup external ext4 tmpfs python (default all)
+#   PARTS  any of: callgrind startup external external-wm ext4 tmpfs python
+#          (default all)
 # CPUS (default 8-11) the cores; ROUNDS (default 30) start-up rounds;
 # REPS (default 8) benchmark repetitions; REFERENCE (a benchmark filter) and
 # REFERENCE_REPS (default 5) for the reference's 10,000 files on ext4, the
@@ -14,7 +15,7 @@ here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1")
 out=$(realpath -m "$2")
 shift 2
-parts=${*:-callgrind startup external ext4 tmpfs python}
+parts=${*:-callgrind startup external external-wm ext4 tmpfs python}
 cpus=${CPUS:-8-11}
 rounds=${ROUNDS:-30}
 reps=${REPS:-8}
@@ -56,7 +57,10 @@ for part in $parts; do
                 2> >(grep -v -e '^dbus-daemon' -e '^SpiRegistry' >&2)
         } > "$out/$part.txt" 2>&1 ;;
     external)
-        { stamp "$part"; pin "$here/startup-external.sh" "$build" "$rounds"; } > "$out/$part.txt" 2>&1 ;;
+        { stamp "$part"; pin env -u WM "$here/startup-external.sh" "$build" "$rounds"; } > "$out/$part.txt" 2>&1 ;;
+    external-wm)
+        # The same with a window manager that frames and activates the window.
+        { stamp "$part"; WM=openbox pin "$here/startup-external.sh" "$build" "$rounds"; } > "$out/$part.txt" 2>&1 ;;
     ext4)
         # The files (and the journal) in TMPDIR's folder on the ext4 disk.
         {
