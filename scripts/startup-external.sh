@@ -76,7 +76,8 @@ xvfb() {
         xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" --inside "$@"
 }
 
-echo "Korvane: $program ($(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo ?)); reference: $reference"
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+echo "Korvane: $program, built from $source ($(git -C "$source" rev-parse --short HEAD 2>/dev/null || echo ?) as checked out now); reference: $reference"
 echo "CPUs: $(taskset -pc $$ | sed 's/.*: //'); load: $(cut -d' ' -f1-3 /proc/loadavg); window manager: ${WM:-none}"
 if [ -n "${SHOTS:-}" ]; then
     mkdir -p "$SHOTS"
