@@ -6,19 +6,19 @@
 #include <QString>
 #include <QWidget>
 
-class QStyle;
-class QTextLayout;
-
 #include <memory>
 #include <vector>
+
+class QStyle;
+class QTextLayout;
 
 namespace korvane {
 
 // What rows of empty, locked text fields and lists, and of date fields,
-// look like with their labels, painted in one widget by the same style calls the widgets make:
-// the first frame shows them without building them (a text field alone
-// costs some 140,000 instructions to make). The window puts the real rows
-// in its place right after that frame.
+// look like with their labels, painted in one widget by the same style
+// calls the widgets make: the first frame shows them without building them
+// (a text field alone costs some 140,000 instructions to make). The window
+// puts the real rows in its place right after that frame.
 class RowsPicture : public QWidget {
     Q_OBJECT
 public:

@@ -60,7 +60,7 @@ FileKey KeyOf(const QString& name)
 template <typename Each>
 void Spread(qsizetype count, const Each& each)
 {
-    constexpr qsizetype kPerThread = 512;
+    constexpr qsizetype kPerThread = 256;
     const qsizetype threads =
         std::min<qsizetype>({4, qsizetype(std::max(1u, std::thread::hardware_concurrency())), count / kPerThread});
     if (threads < 2) {

@@ -628,6 +628,9 @@ private slots:
         QTest::newRow("close fails after the write")
             << "close" << 0 << SavedWithNoteText(CloseFailedNote(SystemText(EIO)));
         QTest::newRow("a kernel file, /proc read-only") << "proc" << 1 << "не записан: " + PseudoFileText();
+        // The history file's volume is known to hold plain files: the kernel
+        // file beside it is still asked its own.
+        QTest::newRow("a kernel file after a history file") << "beside" << 1 << "не записан: " + PseudoFileText();
     }
     void setMeetsTheSystem()
     {
@@ -639,7 +642,22 @@ private slots:
         const QByteArray bytes = Encoded(sample::EurUsdHour()) + RandomBytes(440, 30);
         QVERIFY(WriteFile(file, bytes));
         QString script;
-        if (fault == QLatin1String("close")) {
+        QString before;  // the lines of the names before the file
+        if (fault == QLatin1String("beside")) {
+            // A host name of its own, so that the machine's is never at stake.
+            const QStringList own{"--uts", "sh", "-c"};
+            if (QProcess::execute(QStringLiteral("unshare"), own + QStringList{QStringLiteral("true")}) != 0)
+                QSKIP("cannot have a host name of its own here (unshare needs root)");
+            // On tmpfs where there is one: a volume whose file system is asked.
+            static QTemporaryDir inMemory(QStringLiteral("/dev/shm/korvane-test-XXXXXX"));
+            if (inMemory.isValid()) {
+                file = inMemory.filePath(QStringLiteral("EURUSD60.hst"));
+                QVERIFY(WriteFile(file, bytes));
+            }
+            script = QStringLiteral("exec unshare --uts \"$0\" --set Spred=5 %1 \"$1\"").arg(file);
+            before = file + QStringLiteral(": записан\n");
+            file = QStringLiteral("/proc/sys/kernel/hostname");
+        } else if (fault == QLatin1String("close")) {
             if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
                 QSKIP("strace cannot run or trace here");
             // LeakSanitizer cannot work under a tracer.
@@ -658,7 +676,7 @@ private slots:
         }
         const Ran set = RunThroughShell(script, {file});
         QCOMPARE(set.errors, QString());
-        QCOMPARE(set.output, file + QStringLiteral(": ") + outcome + '\n');
+        QCOMPARE(set.output, before + file + QStringLiteral(": ") + outcome + '\n');
         QCOMPARE(set.status, status);
         if (fault == QLatin1String("close"))
             QCOMPARE(ReadFile(file), SampleWith("Spred", Int32Bytes(5)) + bytes.mid(384));
