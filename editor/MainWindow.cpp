@@ -338,6 +338,15 @@ std::optional<QString> DroppedFile(const QMimeData* mime)
 
 }  // namespace
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    // Activated before the rows are there: the first field is to take the
+    // focus and show it, which a picture cannot, so they are built now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_heldFocus.empty())
+        BuildAllRows();
+    QMainWindow::changeEvent(event);
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (DroppedFile(event->mimeData()))
