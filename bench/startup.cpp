@@ -220,7 +220,7 @@ void PrintRow(const char* what, const char* unit, const std::vector<double>& our
     const double a = Median(ours);
     const double b = Median(reference);
     const double ratio = b > 0 ? a / b : 0;
-    std::printf("| %s | %.1f %s | %.1f %s | %.3f | ≤ %.1f | %s |\n", what, a, unit, b, unit, ratio, goal,
+    std::printf("| %s | %.1f %s | %.1f %s | %.3f | ≤ %.2f | %s |\n", what, a, unit, b, unit, ratio, goal,
                 ratio <= goal ? "yes" : "**no**");
 }
 
@@ -259,9 +259,9 @@ int main(int argc, char* argv[])
                 theirs.failed);
     std::printf("| From launch to | Korvane | empty window | ratio | goal | met |\n");
     std::printf("|---|---:|---:|---:|---:|:---:|\n");
-    PrintRow("window mapped", "ms", ours.mapped, theirs.mapped, 1.2);
-    PrintRow("first drawn", "ms", ours.drawn, theirs.drawn, 1.2);
-    PrintRow("peak memory", "MiB", ours.peak, theirs.peak, 1.1);
+    PrintRow("window mapped", "ms", ours.mapped, theirs.mapped, 1.1);
+    PrintRow("first drawn", "ms", ours.drawn, theirs.drawn, 1.15);
+    PrintRow("peak memory", "MiB", ours.peak, theirs.peak, 1.05);
     XCloseDisplay(display);
     return ours.failed + theirs.failed == 0 ? 0 : 1;
 }

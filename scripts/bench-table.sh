@@ -29,7 +29,11 @@ xvfb() {
     pin env -u QT_QPA_PLATFORM -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime" \
         xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$@"
 }
-stamp() { echo "# $1: $(date -u +%H:%M:%S), load $(cut -d' ' -f1-3 /proc/loadavg), $(git -C "$here" rev-parse --short HEAD)"; }
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+stamp() {
+    echo "# $1: $(date -u +%H:%M:%S), load $(cut -d' ' -f1-3 /proc/loadavg)," \
+        "sources $source at $(git -C "$source" rev-parse --short HEAD) (as checked out now)"
+}
 
 for part in $parts; do
     case $part in

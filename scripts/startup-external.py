@@ -9,15 +9,17 @@ the first damage in it, closes it 300 ms later as a window manager would
 turns, who goes first alternating, after one unmeasured start of each.
 
 Usage: startup-external.py ROUNDS PROGRAM REFERENCE [LABEL]
-       startup-external.py --shot PREFIX PROGRAM
+       startup-external.py --shot PREFIX PROGRAM [ARGUMENT...]
 --shot stops the program at its first damage (SIGSTOP), saves the window as
 the server holds it then (ImageMagick's import) in PREFIX-first.png, lets
-it go on, and saves it 1.5 s later (PREFIX-settled.png) and scrolled to the
-bottom with the scroll bar's arrow (PREFIX-bottom.png).
+it go on, and saves it 1.5 s later (PREFIX-settled.png, with the md5 of its
+_NET_WM_ICON in PREFIX-icon.md5) and scrolled to the bottom with the scroll
+bar's arrow (PREFIX-bottom.png).
 Needs DISPLAY: an X server without a window manager (Xvfb).
 """
 
 import ctypes
+import hashlib
 import os
 import select
 import signal
@@ -124,11 +126,11 @@ class Watcher:
         X.XSendEvent(self.display, window, 0, 0, message)
         X.XFlush(self.display)
 
-    def run(self, program, shot=None):
+    def run(self, program, shot=None, arguments=()):
         """(mapped ms, drawn ms, peak MiB) of one start, or None."""
         self.drain()
         launched = time.monotonic()
-        pid = os.posix_spawn(program, [program], self.environment)
+        pid = os.posix_spawn(program, [program, *arguments], self.environment)
         deadline = launched + TIMEOUT_S
         window, mapped, drawn = None, None, None
         while drawn is None:
@@ -163,6 +165,11 @@ class Watcher:
         os.kill(pid, signal.SIGCONT)
         time.sleep(1.5)
         subprocess.run(["import", "-window", hex(window), prefix + "-settled.png"], check=True)
+        # Every size's every pixel, as numbers (xprop otherwise draws them).
+        icon = subprocess.run(["xprop", "-len", "100000000", "-id", str(window), "-notype",
+                               "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], check=True, capture_output=True).stdout
+        with open(prefix + "-icon.md5", "w") as f:
+            f.write("%s  _NET_WM_ICON, %d bytes as xprop prints it\n" % (hashlib.md5(icon).hexdigest(), len(icon)))
         # The scroll bar's lower arrow, in the window's bottom right corner,
         # clicked until the form can go no further.
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
@@ -191,9 +198,9 @@ class Watcher:
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "--shot":
+    if len(argv) >= 4 and argv[1] == "--shot":
         watcher = Watcher()
-        return 0 if watcher.run(argv[3], shot=argv[2]) else 1
+        return 0 if watcher.run(argv[3], shot=argv[2], arguments=argv[4:]) else 1
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2

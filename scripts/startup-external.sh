@@ -12,7 +12,7 @@
 # rounds, the installed program's window as the server got it: its first
 # frame (the program stopped at its first damage), 1.5 s later and scrolled
 # to the bottom (plain-first, -settled, -bottom.png; a11y-*.png with the
-# accessibility bus). Pin it to cores with
+# accessibility bus; file-*.png with a sample file given to open). Pin it to cores with
 #   taskset -c 8-11 scripts/startup-external.sh ...
 # (everything it starts, the X server too, inherits the pinning).
 set -euo pipefail
@@ -67,6 +67,8 @@ if [ -n "${SHOTS:-}" ]; then
     mkdir -p "$SHOTS"
     xvfb off --shot "$(realpath "$SHOTS")/plain" "$program"
     xvfb on --shot "$(realpath "$SHOTS")/a11y" "$program"
+    cp "$here/../fuzz/corpus/valid-eurusd-h1.hst" "$work/EURUSD60.hst"
+    xvfb off --shot "$(realpath "$SHOTS")/file" "$program" "$work/EURUSD60.hst"
 fi
 for run in $(seq "$runs"); do
     for kind in $kinds; do
