@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -64,7 +65,7 @@ template <typename Each>
 void Spread(qsizetype count, const Each& each)
 {
     constexpr qsizetype kPerThread = 256;
-    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype cores = std::max(1, QThread::idealThreadCount());  // those this process may run on
     const qsizetype threads = std::min<qsizetype>({8, 2 * cores, count / kPerThread});
     if (threads < 2) {
         for (qsizetype i = 0; i < count; ++i)
