@@ -589,6 +589,10 @@ namespace {
 // over as given: the one check opening a name and asking who it is make.
 std::optional<QByteArray> SystemName(const QString& path)
 {
+    // ASCII is itself in every encoding of names, and a batch hands over
+    // thousands of them.
+    if (std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; }))
+        return path.toLatin1();
     QByteArray name = QFile::encodeName(path);
     if (!NameEncodes(path, name))
         return std::nullopt;
