@@ -15,7 +15,7 @@ the server holds it then (ImageMagick's import) in PREFIX-first.png, lets
 it go on, and saves it 1.5 s later (PREFIX-settled.png, with the md5 of its
 _NET_WM_ICON in PREFIX-icon.md5) and scrolled to the bottom with the scroll
 bar's arrow (PREFIX-bottom.png).
-Needs DISPLAY: an X server without a window manager (Xvfb).
+Needs DISPLAY: an X server (Xvfb), with or without a window manager.
 """
 
 import ctypes
@@ -55,6 +55,7 @@ XD.XDamageCreate.restype = ctypes.c_ulong
 XD.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
 
 CREATE_NOTIFY, MAP_NOTIFY, CLIENT_MESSAGE = 16, 19, 33
+STRUCTURE_NOTIFY_MASK = 1 << 17
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 DAMAGE_REPORT_NON_EMPTY = 3
 TIMEOUT_S = 10.0
@@ -139,8 +140,12 @@ class Watcher:
                 break
             now = time.monotonic()
             if kind == CREATE_NOTIFY and ulong_at(self.event, 32) == self.root:
-                # Watched from its creation, so that no drawing escapes.
-                XD.XDamageCreate(self.display, ulong_at(self.event, 40), DAMAGE_REPORT_NON_EMPTY)
+                # Watched from its creation, so that no drawing escapes; and
+                # its own map seen, which a window manager does inside its
+                # frame, out of the root's sight.
+                created = ulong_at(self.event, 40)
+                XD.XDamageCreate(self.display, created, DAMAGE_REPORT_NON_EMPTY)
+                X.XSelectInput(self.display, created, STRUCTURE_NOTIFY_MASK)
                 X.XFlush(self.display)
             elif kind == MAP_NOTIFY and window is None and self.is_ours(ulong_at(self.event, 40)):
                 window, mapped = ulong_at(self.event, 40), now

@@ -15,6 +15,8 @@
 # accessibility bus; file-*.png with a sample file given to open). Pin it to cores with
 #   taskset -c 8-11 scripts/startup-external.sh ...
 # (everything it starts, the X server too, inherits the pinning).
+# WM=openbox runs a window manager in each X server first (as on a desktop,
+# it frames and activates each window as it maps).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 
@@ -23,6 +25,19 @@ if [ "${1:-}" = --inside ]; then
     shift
     a11y=$1
     shift
+    if [ -n "${WM:-}" ] && [ -z "${WM_STARTED:-}" ]; then
+        "$WM" >/dev/null 2>&1 &
+        wm=$!
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+            sleep 0.05
+        done
+        WM_STARTED=1 bash "$0" --inside "$a11y" "$@"
+        status=$?
+        kill $wm 2>/dev/null
+        wait $wm 2>/dev/null || true
+        exit $status
+    fi
     if [ "$a11y" = off ]; then
         exec env -u DBUS_SESSION_BUS_ADDRESS -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON \
             python3 "$here/startup-external.py" "$@"
@@ -62,7 +77,7 @@ xvfb() {
 }
 
 echo "Korvane: $program ($(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo ?)); reference: $reference"
-echo "CPUs: $(taskset -pc $$ | sed 's/.*: //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "CPUs: $(taskset -pc $$ | sed 's/.*: //'); load: $(cut -d' ' -f1-3 /proc/loadavg); window manager: ${WM:-none}"
 if [ -n "${SHOTS:-}" ]; then
     mkdir -p "$SHOTS"
     xvfb off --shot "$(realpath "$SHOTS")/plain" "$program"
@@ -72,7 +87,7 @@ if [ -n "${SHOTS:-}" ]; then
 fi
 for run in $(seq "$runs"); do
     for kind in $kinds; do
-        label="run $run, accessibility bus $kind, $(date -u +%H:%M), load $(cut -d' ' -f1 /proc/loadavg)"
+        label="run $run, accessibility bus $kind, window manager ${WM:-none}, $(date -u +%H:%M), load $(cut -d' ' -f1 /proc/loadavg)"
         xvfb "$kind" "$rounds" "$program" "$reference" "$label"
     done
 done
