@@ -421,9 +421,10 @@ private:
 // O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
 // writer; on regular files it changes nothing, except that a lease another
 // program holds (Samba's oplocks) answers EWOULDBLOCK instead of waiting.
+// O_NOCTTY: a terminal put in a confirmed file's place never becomes ours.
 int OpenAt(int folder, const char* name, int flags, mode_t mode = 0)
 {
-    return Retried([&] { return ::openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK, mode); });
+    return Retried([&] { return ::openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode); });
 }
 
 class PosixPlace : public Place {
