@@ -367,7 +367,8 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& given)
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] CommandLine ParseCommandLine(const QStringList& given)
 {
     const WithoutQt split = TakeQtOptions(given);
     const QStringList& arguments = split.arguments;
@@ -523,7 +524,10 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
     return 2;
 }
 
-int RunProgram(int argc, char* argv[], WindowStarter startWindow)
+// Hot: on the window's path through the program. GCC gathers hot
+// functions in one stretch of the binary, so starting the window maps a few
+// of its pages rather than all of them (0.2 MiB).
+[[gnu::hot]] int RunProgram(int argc, char* argv[], WindowStarter startWindow)
 {
     PrepareProcess();
     // As QCoreApplication sets it, so that the system's texts (a lost

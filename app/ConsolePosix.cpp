@@ -47,7 +47,8 @@ void Print(Stream stream, const QString& text)
         lost = errno != 0 ? errno : EIO;
 }
 
-int FinishOutput(int status)
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] int FinishOutput(int status)
 {
     for (const Stream stream : {Stream::Output, Stream::Errors}) {
         errno = 0;
@@ -65,7 +66,8 @@ QByteArray PipedBytes(const QString& text)
     return text.toUtf8();
 }
 
-QStringList ProgramArguments(int argc, char* argv[])
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] QStringList ProgramArguments(int argc, char* argv[])
 {
     QStringList arguments;
     // A name that is not UTF-8 keeps its bytes, so the file layer refuses it

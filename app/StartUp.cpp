@@ -9,7 +9,8 @@
 
 namespace korvane {
 
-void PrepareProcess()
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] void PrepareProcess()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);

@@ -42,7 +42,8 @@ struct QtArguments {
 
 namespace {
 
-std::string ProgramFolder()
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] std::string ProgramFolder()
 {
     std::string path(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -55,7 +56,8 @@ std::string ProgramFolder()
 // not there: xcb without DISPLAY (nor -display), Wayland without its
 // variable, the desktop's default without either. Platforms that need none
 // (offscreen, vnc, linuxfb, eglfs) pass.
-bool DisplayMissing(const QStringList& qtOptions)
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] bool DisplayMissing(const QStringList& qtOptions)
 {
     QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
     bool displayOption = false;
@@ -121,7 +123,8 @@ int OwnScopeFirst()
 
 }  // namespace
 
-int StartWindow(const CommandLine& command, char* programName)
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] int StartWindow(const CommandLine& command, char* programName)
 {
     if (DisplayMissing(command.qtOptions)) {
         Print(Stream::Errors, NoDisplayText());

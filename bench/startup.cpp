@@ -2,7 +2,7 @@
 // launch to the MapNotify of the window titled "Korvane" and to the first
 // damage (drawing) in it, and the process's peak memory. The programs take
 // turns round by round, so that a slow spell of the machine falls on both.
-// Needs an X server without a window manager (Xvfb), named by DISPLAY.
+// Needs an X server (Xvfb), with or without a window manager, named by DISPLAY.
 // Usage: korvane_startup_bench ROUNDS PROGRAM REFERENCE [LAUNCHER [ARG...]]
 // With a launcher (a full path, e.g. Wine's loader) each program is started
 // as LAUNCHER ARG... PROGRAM, both the same way.
@@ -59,8 +59,8 @@ public:
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
         XSetErrorHandler(IgnoreErrors);
-        // Without a window manager the program's windows are the root's
-        // children: their creation and mapping come to us from there.
+        // The program's windows are made as the root's children: their
+        // creation comes to us from there.
         XSelectInput(m_display, m_root, SubstructureNotifyMask);
         XSync(m_display, False);
     }
@@ -86,8 +86,11 @@ public:
             XNextEvent(m_display, &event);
             const double now = NowMs();
             if (event.type == CreateNotify && event.xcreatewindow.parent == m_root) {
-                // Watched from its creation, so that no drawing escapes.
+                // Watched from its creation, so that no drawing escapes; and
+                // its own map seen, which a window manager does inside its
+                // frame, out of the root's sight.
                 XDamageCreate(m_display, event.xcreatewindow.window, XDamageReportNonEmpty);
+                XSelectInput(m_display, event.xcreatewindow.window, StructureNotifyMask);
                 XFlush(m_display);
             } else if (event.type == MapNotify && window == None && IsOurs(event.xmap.window)) {
                 window = event.xmap.window;

@@ -1,5 +1,7 @@
 #include "fields/GroupRun.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -163,15 +165,19 @@ std::vector<FileOutcome> ApplyInGroups(const std::vector<ChosenFile>& files, con
         }
     };
 
-    // Two groups at a time, where there are two and the cores for them.
-    const bool two = groups > 1 && std::thread::hardware_concurrency() > 1;
+    // Two groups at a time on two cores, three from four cores on (the
+    // cores this process may run on): opening and reading the next groups
+    // is most of a file's work, and a fourth group only waits with its
+    // files locked (10,000 tmpfs files on four cores: three workers 1.17-1.46
+    // of the raw loop for the apply, two 1.42-1.52, four 1.41-1.83; on two
+    // cores three were slower than two).
+    const int cores = QThread::idealThreadCount();
+    const int count = groups < 2 || cores < 2 ? 0 : cores < 4 ? 2 : 3;
     std::vector<std::thread> workers;
-    if (two) {
+    for (int w = 0; w < count; ++w)
         workers.emplace_back(work);
-        workers.emplace_back(work);
-    }
     for (std::size_t group = 0; group < groups; ++group) {
-        if (two)
+        if (!workers.empty())
             turns.awaitDone(group);
         else if (!stopped)
             runGroup(group);

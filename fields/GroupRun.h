@@ -1,7 +1,7 @@
 #pragma once
 
-// A batch's files in groups (ApplyToHistoryFiles), two groups at a time
-// where the machine has the cores for it.
+// A batch's files in groups (ApplyToHistoryFiles), two or three groups at
+// a time where the machine has the cores for it.
 
 #include "fields/HeaderChange.h"
 #include "header/ApplyFiles.h"
@@ -23,8 +23,8 @@ namespace korvane {
 // With `goOn` (asked by the index among all files, before each file's
 // turn, as ApplyToHistoryFiles asks) the writes go in the files' order, a
 // group's only once the group before it is done: a stop leaves every file
-// before it written and none after it, Cancelled. Without it, two groups
-// may be written at once.
+// before it written and none after it, Cancelled. Without it, the groups
+// at hand may be written at once.
 //
 // `delivered` hears of each group's outcomes (its first file's index and
 // the outcomes), in the files' order, on the calling thread, as soon as

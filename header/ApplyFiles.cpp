@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -56,13 +57,16 @@ FileKey KeyOf(const QString& name)
 
 // Runs `each` on 0..count-1, on a few threads when there are thousands: a
 // look at a name is the kernel's work, about 2 µs each, which 10,000 names
-// make felt. Each index is done once, by one thread.
+// make felt. Each index is done once, by one thread. Up to twice as many
+// threads as cores: a look waits in the kernel now and then, and 10,000
+// names on four cores took 17-18 ms to the confirmation with eight
+// threads, 19-21 with four, 31 with two.
 template <typename Each>
 void Spread(qsizetype count, const Each& each)
 {
     constexpr qsizetype kPerThread = 256;
-    const qsizetype threads =
-        std::min<qsizetype>({4, qsizetype(std::max(1u, std::thread::hardware_concurrency())), count / kPerThread});
+    const qsizetype cores = std::max(1, QThread::idealThreadCount());  // those this process may run on
+    const qsizetype threads = std::min<qsizetype>({8, 2 * cores, count / kPerThread});
     if (threads < 2) {
         for (qsizetype i = 0; i < count; ++i)
             each(i);

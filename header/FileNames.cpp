@@ -61,7 +61,10 @@ int Utf8Length(const QByteArray& bytes, qsizetype at)
 
 }  // namespace
 
-QString FileNameFromBytes(const QByteArray& bytes)
+// Hot: the program's arguments pass through here on the window's start;
+// GCC gathers hot functions in one stretch of the binary, so the start maps
+// a few of its pages rather than all of them.
+[[gnu::hot]] QString FileNameFromBytes(const QByteArray& bytes)
 {
     // ASCII is itself in every encoding of names.
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80 && c != 0; }))

@@ -421,9 +421,10 @@ private:
 // O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a
 // writer; on regular files it changes nothing, except that a lease another
 // program holds (Samba's oplocks) answers EWOULDBLOCK instead of waiting.
+// O_NOCTTY: a terminal put in a confirmed file's place never becomes ours.
 int OpenAt(int folder, const char* name, int flags, mode_t mode = 0)
 {
-    return Retried([&] { return ::openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK, mode); });
+    return Retried([&] { return ::openat(folder, name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode); });
 }
 
 class PosixPlace : public Place {
@@ -589,6 +590,10 @@ namespace {
 // over as given: the one check opening a name and asking who it is make.
 std::optional<QByteArray> SystemName(const QString& path)
 {
+    // ASCII is itself in every encoding of names, and a batch hands over
+    // thousands of them.
+    if (std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80 && c.unicode() != 0; }))
+        return path.toLatin1();
     QByteArray name = QFile::encodeName(path);
     if (!NameEncodes(path, name))
         return std::nullopt;

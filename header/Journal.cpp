@@ -51,7 +51,7 @@ std::optional<JournalCommand> KindNamed(const QString& name)
 
 // The journal's format: 1 wrote each entry's bytes after whole and closed
 // each line with a SHA-1; 2 writes only the run of bytes that changes and
-// closes each line with an MD4, at a third of the cost per file. Both are
+// closes each line with an MD4, at a quarter of the cost per file. Both are
 // read; 2 is written.
 constexpr int kFormat = 2;
 

@@ -7,13 +7,20 @@
 # Xvfb of its own, as scripts/startup-external.sh runs them. The counts
 # hardly move from run to run, however busy the machine.
 # Usage: scripts/startup-callgrind.sh [BUILD_DIR [RUNS]]   (default build-bench, 1)
-# A11Y=off or A11Y=on for one kind only.
+# A11Y=off or A11Y=on for one kind only. WM=openbox runs a window manager
+# in each X server first (it frames and activates the window as it maps;
+# `bash scripts/setup.sh openbox` installs it, see scripts/window-manager.sh).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+source "$here/window-manager.sh"
 
 if [ "${1:-}" = --inside ]; then
     # In the X server: $2 a11y off|on, $3 the program, $4 the output folder.
     a11y=$2 program=$3 out=$4
+    if [ -n "${WM:-}" ] && [ -z "${WM_STARTED:-}" ]; then
+        with_window_manager bash "$0" "$@"
+        exit
+    fi
     if [ "$a11y" = on ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
         exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v -e '^dbus-daemon' -e '^SpiRegistry' >&2)
     fi
@@ -43,6 +50,7 @@ if [ "${1:-}" = --inside ]; then
     exit
 fi
 
+check_window_manager
 build=$(realpath "${1:-build-bench}")
 runs=${2:-1}
 work=$(mktemp -d)
@@ -57,6 +65,7 @@ count() {
     env -u QT_QPA_PLATFORM -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
         xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" --inside "$1" "$2" "$work/out" | tail -1
 }
+echo "window manager: ${WM:-none}"
 echo "| run | accessibility bus | Korvane | empty window | ratio |"
 echo "|---|---|---:|---:|---:|"
 for run in $(seq "$runs"); do

@@ -16,9 +16,11 @@
 #   taskset -c 8-11 scripts/startup-external.sh ...
 # (everything it starts, the X server too, inherits the pinning).
 # WM=openbox runs a window manager in each X server first (as on a desktop,
-# it frames and activates each window as it maps).
+# it frames and activates each window as it maps; `bash scripts/setup.sh
+# openbox` installs it, see scripts/window-manager.sh).
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
+source "$here/window-manager.sh"
 
 if [ "${1:-}" = --inside ]; then
     # In the X server: $2 a11y off|on, then the watcher's arguments.
@@ -26,17 +28,8 @@ if [ "${1:-}" = --inside ]; then
     a11y=$1
     shift
     if [ -n "${WM:-}" ] && [ -z "${WM_STARTED:-}" ]; then
-        "$WM" >/dev/null 2>&1 &
-        wm=$!
-        for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-            sleep 0.05
-        done
-        WM_STARTED=1 bash "$0" --inside "$a11y" "$@"
-        status=$?
-        kill $wm 2>/dev/null
-        wait $wm 2>/dev/null || true
-        exit $status
+        with_window_manager bash "$0" --inside "$a11y" "$@"
+        exit
     fi
     if [ "$a11y" = off ]; then
         exec env -u DBUS_SESSION_BUS_ADDRESS -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON \
@@ -58,6 +51,7 @@ if [ "${1:-}" = --inside ]; then
     exit
 fi
 
+check_window_manager
 build=$(realpath "${1:-build-bench}")
 rounds=${2:-30}
 runs=${3:-1}
