@@ -57,6 +57,18 @@ HistoryHeader Symbol(const char* symbol, std::int32_t spread)
     return h;
 }
 
+// An entry's fields up to the bytes it had, as both formats write them.
+QJsonObject WhatItHad(const JournalEntry& entry, const QString& path)
+{
+    return {{"path", path},
+            {"volume", QString::number(entry.id.volume)},
+            {"index", QString::number(entry.id.index)},
+            {"born", QString::number(entry.id.born)},
+            {"handle", QString::number(entry.id.handle)},
+            {"size", QString::number(entry.sizeBefore)},
+            {"before", QString::fromLatin1(entry.before.toBase64())}};
+}
+
 QString Line(const QString& file, const QString& outcome)
 {
     return QDir::toNativeSeparators(file) + QStringLiteral(": ") + outcome + QLatin1Char('\n');
@@ -411,15 +423,9 @@ private slots:
             const qsizetype tab = line.lastIndexOf('\t');
             const QByteArray payload = line.left(tab);
             const qsizetype at = i == 0 ? 0x7c : i == 1 ? 100 : 0;  // the spread; where the file ended
-            const QJsonObject expected{{"path", recorded},
-                                       {"volume", QString::number(entry.id.volume)},
-                                       {"index", QString::number(entry.id.index)},
-                                       {"born", QString::number(entry.id.born)},
-                                       {"handle", QString::number(entry.id.handle)},
-                                       {"size", QString::number(entry.sizeBefore)},
-                                       {"before", QString::fromLatin1(entry.before.toBase64())},
-                                       {"at", QString::number(at)},
-                                       {"after", QString::fromLatin1(entry.after.mid(at, i == 0 ? 1 : -1).toBase64())}};
+            QJsonObject expected = WhatItHad(entry, recorded);
+            expected.insert("at", QString::number(at));
+            expected.insert("after", QString::fromLatin1(entry.after.mid(at, i == 0 ? 1 : -1).toBase64()));
             QCOMPARE(payload, QJsonDocument(expected).toJson(QJsonDocument::Compact));
             QCOMPARE(line.mid(tab + 1), QCryptographicHash::hash(payload, QCryptographicHash::Md4).toHex());
         }
@@ -451,15 +457,11 @@ private slots:
             return payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex() + '\n';
         };
         QByteArray old = line({{"journal", 1}, {"command", "set"}, {"time", command.time.toString(Qt::ISODateWithMs)}});
-        for (const JournalEntry& entry : command.entries)
-            old += line({{"path", entry.path},
-                         {"volume", QString::number(entry.id.volume)},
-                         {"index", QString::number(entry.id.index)},
-                         {"born", QString::number(entry.id.born)},
-                         {"handle", QString::number(entry.id.handle)},
-                         {"size", QString::number(entry.sizeBefore)},
-                         {"before", QString::fromLatin1(entry.before.toBase64())},
-                         {"after", QString::fromLatin1(entry.after.toBase64())}});
+        for (const JournalEntry& entry : command.entries) {
+            QJsonObject record = WhatItHad(entry, entry.path);
+            record.insert("after", QString::fromLatin1(entry.after.toBase64()));
+            old += line(record);
+        }
         if (damage == "cut")
             old.chop(30);
         else if (damage == "edit")
