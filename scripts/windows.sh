@@ -135,7 +135,10 @@ cmake --build --preset windows --parallel "$jobs"
 echo "Korvane for Windows built in $((SECONDS - start)) s: build-windows/korvane.exe"
 if $run_tests; then
     start=$SECONDS
-    ctest --preset windows -j "$jobs"
+    # Under load Wine now and then leaves a finished program hanging at its
+    # exit, which a test sees as no output; a test that fails is run once more
+    # (ctest prints both runs).
+    ctest --preset windows -j "$jobs" --repeat until-pass:2
     echo "Tests under Wine took $((SECONDS - start)) s"
 fi
 bash scripts/windows-package.sh

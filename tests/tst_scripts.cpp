@@ -1090,8 +1090,8 @@ private slots:
             folder[0] = folder[0].toLower();
         const QString name = typed.contains(QStringLiteral("%1")) ? typed.arg(folder) : typed;
         const Ran set = RunProgram({"--set", "Spred=20", name}, dir.path());
+        QVERIFY2(set.status == 0, qPrintable(set.errors));
         QCOMPARE(set.output, QDir::toNativeSeparators(folder + QStringLiteral("/EURUSD60.hst")) + QStringLiteral(": записан\n"));
-        QCOMPARE(set.status, 0);
     }
 
     // Into a file (cmd's `>`) the texts go as UTF-8 with no byte-order mark,
