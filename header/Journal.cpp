@@ -319,6 +319,17 @@ FileStatus SyncFolderOf(const QString& file)
     return FileStatus::Success({});
 }
 
+// A command killed before its first entry leaves a journal of its head line
+// alone, or with an unfinished line after it: nothing of it to take back.
+bool HoldsAnEntry(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true;  // the undo says why it cannot be read
+    in.readLine();
+    return in.readLine().endsWith('\n');
+}
+
 }  // namespace
 
 QString CommandText(JournalCommand what)
@@ -538,7 +549,8 @@ JournalContents ReadLastToTakeBack()
 bool HasCommandToTakeBack()
 {
     const QStringList files = JournalFiles();
-    return std::any_of(files.begin(), files.end(), [](const QString& file) { return file.endsWith(kOpen); });
+    return std::any_of(files.begin(), files.end(),
+                       [](const QString& file) { return file.endsWith(kOpen) && HoldsAnEntry(file); });
 }
 
 FileStatus MarkTakenBack(const RecordedCommand& command)
