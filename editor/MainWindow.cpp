@@ -234,7 +234,12 @@ void MainWindow::BuildRow(int i, const FieldValue& initial)
     QLabel* label = nullptr;
     if (field.labelControl) {
         const QString text = QString::fromUtf8(field.label);
-        label = new QLabel(text, panel);
+        label = new QLabel(panel);
+        // The table's labels are plain text, so said: left to guess, the
+        // label would scan each text for markup, code nothing else at
+        // start runs.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         label->setObjectName(QLatin1String(field.labelControl));
         // The width a plain label asks for, measured with the labels'
         // shared font instead of asking each label (which polishes it).

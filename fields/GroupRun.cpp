@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -14,45 +14,35 @@ namespace korvane {
 namespace {
 
 // The groups' turns, in their order: at the journal, and where a stop is
-// possible at writing too; and which groups are done.
+// possible at writing too. Only the group whose turn it is passes it on, so
+// the turn only grows.
 class Turns {
 public:
-    explicit Turns(std::size_t groups) : m_done(groups, false) {}
-
     void await(std::size_t group)
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_turn == group; });
+        // The turn mostly comes within a group's writes: looked for a
+        // while before sleeping, since a sleeping thread took 60-90 us to
+        // wake on virtual cores, about as long as a group's writes in
+        // memory.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (m_turn.load(std::memory_order_acquire) < group) {
+            if (std::chrono::steady_clock::now() > until) {
+                for (std::size_t seen; (seen = m_turn.load(std::memory_order_acquire)) < group;)
+                    m_turn.wait(seen, std::memory_order_acquire);
+                return;
+            }
+            std::this_thread::yield();
+        }
     }
-    // Only the group whose turn it is passes it on.
     void pass(std::size_t group)
     {
         await(group);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_turn = group + 1;
-        }
-        m_changed.notify_all();
-    }
-    void finished(std::size_t group)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done[group] = true;
-        }
-        m_changed.notify_all();
-    }
-    void awaitDone(std::size_t group)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done[group]; });
+        m_turn.store(group + 1, std::memory_order_release);
+        m_turn.notify_all();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::size_t m_turn = 0;
-    std::vector<bool> m_done;
+    std::atomic<std::size_t> m_turn = 0;
 };
 
 // One group's way to the journal: its entries wait for the groups before
@@ -61,7 +51,7 @@ private:
 // this group's entries only).
 class GroupLog : public WriteLog {
 public:
-    GroupLog(WriteLog& log, Turns& turns, std::size_t group, bool toTheEnd)
+    GroupLog(WriteLog* log, Turns& turns, std::size_t group, bool toTheEnd)
         : m_log(log), m_turns(turns), m_group(group), m_toTheEnd(toTheEnd)
     {
     }
@@ -70,20 +60,20 @@ public:
     std::optional<QString> Record(const JournalEntry& entry) override
     {
         take();
-        return m_log.Record(entry);
+        return m_log->Record(entry);
     }
     // Made ready before the turn: the groups wait for each other only for
     // the write itself.
-    ReadyEntries Prepare(std::vector<JournalEntry> entries) const override { return m_log.Prepare(std::move(entries)); }
+    ReadyEntries Prepare(std::vector<JournalEntry> entries) const override { return m_log->Prepare(std::move(entries)); }
     std::optional<QString> RecordAll(const ReadyEntries& ready) override
     {
         take();
-        std::optional<QString> failed = m_log.RecordAll(ready);
+        std::optional<QString> failed = m_log->RecordAll(ready);
         if (!m_toTheEnd)
             release();
         return failed;
     }
-    void Withdraw(std::size_t kept) override { m_log.Withdraw(kept); }
+    void Withdraw(std::size_t kept) override { m_log->Withdraw(kept); }
     FileStatus Finish() override { return FileStatus::Success({}); }  // the command's, not a group's
 
     void take()
@@ -101,7 +91,7 @@ public:
     }
 
 private:
-    WriteLog& m_log;
+    WriteLog* m_log;
     Turns& m_turns;
     std::size_t m_group;
     bool m_toTheEnd;
@@ -118,77 +108,74 @@ std::vector<FileOutcome> ApplyInGroups(const std::vector<ChosenFile>& files, con
     constexpr std::size_t kGroup = kFilesPerGroup;
     const std::size_t groups = (files.size() + kGroup - 1) / kGroup;
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome{FileOutcome::Cancelled, {}});
-    Turns turns(groups);
+    Turns turns;
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[groups]());
     std::atomic<bool> stopped = false;
     std::atomic<std::size_t> next = 0;
+    // Where a stop is possible, a group's turn lasts to its end; otherwise
+    // only to its entries' write, and without a journal there is no turn.
+    const bool inOrder = bool(goOn);
 
     const auto runGroup = [&](std::size_t group) {
         const std::size_t first = group * kGroup;
         const std::size_t end = std::min(first + kGroup, files.size());
-        std::optional<GroupLog> groupLog;
-        if (log)
-            groupLog.emplace(*log, turns, group, bool(goOn));
+        GroupLog groupLog(log, turns, group, inOrder);
         std::function<bool(std::size_t)> groupGoOn;
-        if (goOn) {
+        if (inOrder) {
             groupGoOn = [&](std::size_t i) {
-                if (i == 0) {
-                    // Its writes wait for the group before to be done.
-                    if (groupLog)
-                        groupLog->take();
-                    else if (group > 0)
-                        turns.awaitDone(group - 1);
-                }
+                if (i == 0)
+                    groupLog.take();  // its writes wait for the group before to be done
                 if (stopped || !goOn(first + i)) {
                     stopped = true;
                     return false;
                 }
                 return true;
             };
+        } else if (!log) {
+            groupLog.release();
         }
-        const std::vector<FileOutcome> done =
+        const std::vector<FileOutcome> ended =
             ApplyToHistoryFiles({files.begin() + qsizetype(first), files.begin() + qsizetype(end)}, change, writing,
-                                groupLog ? &*groupLog : nullptr, groupGoOn);
-        std::copy(done.begin(), done.end(), outcomes.begin() + qsizetype(first));
-        groupLog.reset();  // passes the turn on
-        turns.finished(group);
+                                log ? &groupLog : nullptr, groupGoOn);
+        std::copy(ended.begin(), ended.end(), outcomes.begin() + qsizetype(first));
+        groupLog.release();
     };
-    const auto work = [&] {
-        for (std::size_t group; (group = next++) < groups;) {
-            if (stopped) {
-                // Nothing more is written: the rest stay Cancelled.
-                if (log)
-                    turns.pass(group);
-                turns.finished(group);
-                continue;
+    // Each group's outcomes told in order, those done so far.
+    std::size_t told = 0;
+    const auto tell = [&] {
+        for (; told < groups && done[told].load(std::memory_order_acquire); ++told) {
+            if (delivered) {
+                const std::size_t first = told * kGroup;
+                const std::size_t size = std::min(kGroup, files.size() - first);
+                delivered(first, std::span<const FileOutcome>(outcomes).subspan(first, size));
             }
-            runGroup(group);
+        }
+    };
+    const auto work = [&](bool calling) {
+        for (std::size_t group; (group = next++) < groups;) {
+            if (stopped)
+                turns.pass(group);  // nothing more is written: the rest stay Cancelled
+            else
+                runGroup(group);
+            done[group].store(true, std::memory_order_release);
+            if (calling)
+                tell();
         }
     };
 
-    // Two groups at a time on two cores, three from four cores on (the
-    // cores this process may run on): opening and reading the next groups
-    // is most of a file's work, and a fourth group only waits with its
-    // files locked (10,000 tmpfs files on four cores: three workers 1.17-1.46
-    // of the raw loop for the apply, two 1.42-1.52, four 1.41-1.83; on two
-    // cores three were slower than two).
+    // Two groups at a time on two cores, three from three on (the cores
+    // this process may run on), the calling thread one of them: opening and
+    // reading the next groups is most of a file's work, and a fourth group
+    // only waits with its files locked.
     const int cores = QThread::idealThreadCount();
-    const int count = groups < 2 || cores < 2 ? 0 : cores < 4 ? 2 : 3;
+    const int helpers = groups < 2 || cores < 2 ? 0 : cores < 3 ? 1 : 2;
     std::vector<std::thread> workers;
-    for (int w = 0; w < count; ++w)
-        workers.emplace_back(work);
-    for (std::size_t group = 0; group < groups; ++group) {
-        if (!workers.empty())
-            turns.awaitDone(group);
-        else if (!stopped)
-            runGroup(group);
-        if (delivered) {
-            const std::size_t first = group * kGroup;
-            const std::size_t size = std::min(kGroup, files.size() - first);
-            delivered(first, std::span<const FileOutcome>(outcomes).subspan(first, size));
-        }
-    }
+    for (int w = 0; w < helpers; ++w)
+        workers.emplace_back(work, false);
+    work(true);
     for (std::thread& worker : workers)
         worker.join();
+    tell();
     return outcomes;
 }
 

@@ -26,9 +26,10 @@ namespace korvane {
 // before it written and none after it, Cancelled. Without it, the groups
 // at hand may be written at once.
 //
-// `delivered` hears of each group's outcomes (its first file's index and
-// the outcomes), in the files' order, on the calling thread, as soon as
-// each group and all before it are done.
+// The calling thread takes groups too. `delivered` hears of each group's
+// outcomes (its first file's index and the outcomes), in the files' order,
+// on the calling thread, once each group and all before it are done: after
+// each group the calling thread ran, and at the end.
 std::vector<FileOutcome> ApplyInGroups(
     const std::vector<ChosenFile>& files, const HeaderChange& change, Writing writing, WriteLog* log,
     const std::function<bool(std::size_t)>& goOn = {},

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
@@ -60,11 +61,16 @@ FileKey KeyOf(const QString& name)
 // make felt. Each index is done once, by one thread. Up to twice as many
 // threads as cores: a look waits in the kernel now and then, and 10,000
 // names on four cores took 17-18 ms to the confirmation with eight
-// threads, 19-21 with four, 31 with two.
+// threads, 19-21 with four, 31 with two. The names are taken a run of 64
+// at a time, not a fixed share each: a thread that waits (a core busy with
+// another program or with the machine's interrupts) leaves its share to the
+// others (10,000 names on three cores, six threads: 12.5-15.3 ms by
+// shares, 9.8-10.3 by runs).
 template <typename Each>
 void Spread(qsizetype count, const Each& each)
 {
     constexpr qsizetype kPerThread = 256;
+    constexpr qsizetype kRun = 64;
     const qsizetype cores = std::max(1, QThread::idealThreadCount());  // those this process may run on
     const qsizetype threads = std::min<qsizetype>({8, 2 * cores, count / kPerThread});
     if (threads < 2) {
@@ -72,14 +78,16 @@ void Spread(qsizetype count, const Each& each)
             each(i);
         return;
     }
-    std::vector<std::thread> helpers;
-    const auto part = [&](qsizetype t) {
-        for (qsizetype i = count * t / threads; i < count * (t + 1) / threads; ++i)
-            each(i);
+    std::atomic<qsizetype> next = 0;
+    const auto part = [&] {
+        for (qsizetype from; (from = next.fetch_add(kRun)) < count;)
+            for (qsizetype i = from; i < std::min(count, from + kRun); ++i)
+                each(i);
     };
+    std::vector<std::thread> helpers;
     for (qsizetype t = 1; t < threads; ++t)
-        helpers.emplace_back(part, t);
-    part(0);
+        helpers.emplace_back(part);
+    part();
     for (std::thread& helper : helpers)
         helper.join();
 }

@@ -288,8 +288,13 @@ Result<RecordedCommand> ReadCommand(const QString& file)
 // The journal files, newest first.
 QStringList JournalFiles()
 {
+    // Listed unsorted and told by their endings here: name filters made and
+    // ran a regular expression each time, every command's end.
     const QDir folder(JournalFolder());
-    QStringList names = folder.entryList({QLatin1Char('*') + kOpen, QLatin1Char('*') + kTakenBack}, QDir::Files);
+    QStringList names = folder.entryList(QDir::Files, QDir::Unsorted);
+    names.removeIf([](const QString& name) {
+        return !name.endsWith(kOpen, Qt::CaseInsensitive) && !name.endsWith(kTakenBack, Qt::CaseInsensitive);
+    });
     std::sort(names.begin(), names.end(), std::greater<>());
     for (QString& name : names)
         name = folder.filePath(name);
@@ -317,6 +322,17 @@ FileStatus SyncFolderOf(const QString& file)
     if (const fs::Error error = place.value()->syncFolder())
         return FailedWith(fs::ErrorText(error));
     return FileStatus::Success({});
+}
+
+// A command killed before its first entry leaves a journal of its head line
+// alone, or with an unfinished line after it: nothing of it to take back.
+bool HoldsAnEntry(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true;  // the undo says why it cannot be read
+    in.readLine();
+    return in.readLine().endsWith('\n');
 }
 
 }  // namespace
@@ -386,7 +402,8 @@ Result<std::unique_ptr<WriteLog>, FileFailure> Journal::Begin(JournalCommand wha
 }
 
 Journal::Journal(QString path, std::unique_ptr<fs::JournalFile> file)
-    : m_path(std::move(path)), m_current(QDir::currentPath()), m_file(std::move(file))
+    : m_path(std::move(path)), m_current(QDir::currentPath()), m_currentPath(m_current.absolutePath()),
+      m_file(std::move(file))
 {
 }
 
@@ -407,6 +424,29 @@ std::optional<QString> Journal::Failed(const QString& systemText)
 
 QString Journal::Absolute(const QString& path) const
 {
+#ifndef Q_OS_WIN
+    // A name with no "." or ".." in it and no doubled or last slash is
+    // already clean, as a file dialog's and nearly every script's are: it
+    // is its own absolute name, or the folder's and it put together.
+    // QFileInfo cost as much as a fifth of the rest of a file's entry.
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
+        bool clean = true;
+        for (qsizetype at = 0; clean && at < path.size();) {
+            qsizetype end = path.indexOf(QLatin1Char('/'), at);
+            if (end < 0)
+                end = path.size();
+            const qsizetype length = end - at;
+            clean = (length > 0 || at == 0) && !(length == 1 && path[at] == QLatin1Char('.'))
+                    && !(length == 2 && path[at] == QLatin1Char('.') && path[at + 1] == QLatin1Char('.'));
+            at = end + 1;
+        }
+        if (clean && path.startsWith(QLatin1Char('/')))
+            return path;
+        if (clean && m_currentPath.startsWith(QLatin1Char('/')))
+            return m_currentPath.endsWith(QLatin1Char('/')) ? m_currentPath + path
+                                                              : m_currentPath + QLatin1Char('/') + path;
+    }
+#endif
     return QFileInfo(m_current, path).absoluteFilePath();
 }
 
@@ -538,7 +578,8 @@ JournalContents ReadLastToTakeBack()
 bool HasCommandToTakeBack()
 {
     const QStringList files = JournalFiles();
-    return std::any_of(files.begin(), files.end(), [](const QString& file) { return file.endsWith(kOpen); });
+    return std::any_of(files.begin(), files.end(),
+                       [](const QString& file) { return file.endsWith(kOpen) && HoldsAnEntry(file); });
 }
 
 FileStatus MarkTakenBack(const RecordedCommand& command)

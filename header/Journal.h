@@ -120,6 +120,7 @@ private:
 
     QString m_path;
     QDir m_current;  // the folder the command began in, which relative names are in
+    QString m_currentPath;
     std::unique_ptr<fs::JournalFile> m_file;
     qint64 m_size = 0;
     int m_entries = 0;

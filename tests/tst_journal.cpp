@@ -368,6 +368,43 @@ private slots:
         QVERIFY(ReadFile(path("a.hst")) != old && ReadFile(path("a.hst")) != atFive);
     }
 
+    // The undo is offered only while a journal holds a whole entry to take
+    // back; a damaged one is offered too, so that the undo can say so.
+    void takeBackOfferedWithAnEntry_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("an entry") << "entry" << true;
+        QTest::newRow("an entry with one byte edited") << "edit" << true;
+        QTest::newRow("its head line alone") << "head" << false;
+        QTest::newRow("its head line and an unfinished entry") << "cut" << false;
+        QTest::newRow("emptied") << "empty" << false;
+        QTest::newRow("taken back") << "undone" << false;
+    }
+    void takeBackOfferedWithAnEntry()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, offered);
+        file(QStringLiteral("a.hst"), Symbol("EURUSD", 2));
+        QVERIFY(!HasCommandToTakeBack());
+        QCOMPARE(Run({"--set", "Spred=5", path("a.hst")}).status, 0);
+        const QString journal = QDir(JournalFolder()).filePath(journalFiles().last());
+        QByteArray bytes = ReadFile(journal);
+        if (left == "edit")
+            bytes[bytes.indexOf("\"after\"") + 12] ^= 1;
+        else if (left == "head")
+            bytes.truncate(bytes.indexOf('\n') + 1);
+        else if (left == "cut")
+            bytes.truncate(bytes.indexOf('\n') + 40);
+        else if (left == "empty")
+            bytes.clear();
+        if (left == "undone")
+            QCOMPARE(Run({"--undo"}).status, 0);
+        else
+            QVERIFY(WriteFile(journal, bytes));
+        QCOMPARE(HasCommandToTakeBack(), offered);
+    }
+
     // Each entry reads back as recorded, whatever its file's name holds,
     // and its line is the JSON object of its fields.
     void entriesReadBackAsRecorded_data()
@@ -375,6 +412,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << QStringLiteral("/home/trader/EURUSD60.hst");
         QTest::newRow("relative, recorded absolute") << QStringLiteral("history/../EURUSD60.hst");
+        QTest::newRow("relative and clean") << QStringLiteral("history/EURUSD60.hst");
+        QTest::newRow("a dot folder, a doubled slash")
+            << QStringLiteral("/home/trader/./history//EURUSD60.hst");
+        QTest::newRow("dots inside names") << QStringLiteral("/home/.trader/..history/EURUSD60.hst.");
         QTest::newRow("quote and backslash") << QStringLiteral("/tmp/a \"b\" \\c.hst");
         QTest::newRow("line break and tab") << QStringLiteral("/tmp/a\nb\tc.hst");
         QTest::newRow("Cyrillic") << QStringLiteral("/home/трейдер/ЕВРДОЛ60.hst");
