@@ -62,7 +62,7 @@ function(korvane_start_order target order_file)
     set(script "${CMAKE_MATCH_1}")
     set(rodata "  .rodata         : { *(.rodata .rodata.* .gnu.linkonce.r.*) }\n")
     set(before_init "  . = ALIGN(CONSTANT (MAXPAGESIZE));\n  .init           :")
-    set(text_start "    *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n")
+    set(text_start "  .text           :\n  {\n    *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n")
     foreach(piece rodata before_init text_start)
         string(FIND "${script}" "${${piece}}" at)
         if(at EQUAL -1)
@@ -78,9 +78,23 @@ function(korvane_start_order target order_file)
         string(APPEND first "    *(.text.${symbol})\n")
     endforeach()
     string(APPEND first "    *crt1.o(.text .text.*)\n    *crtbegin*.o(.text .text.*)\n")
+    if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+        # The rest in a segment of its own, so that the start's pages end
+        # where its code does, however large the page cache's folios around
+        # it: ld begins a new segment where addresses skip a page (two here,
+        # as ld 2.40 needs; address space only, the file has no gap). Only
+        # without debug information: valgrind takes an object's .text alone
+        # as its code, and would not place the rest.
+        string(CONCAT first "${first}"
+            "  }\n"
+            "  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE) + (. & (CONSTANT (MAXPAGESIZE) - 1));\n"
+            "  .text.rest      :\n  {\n")
+    endif()
+    string(APPEND first "    *(.text.unlikely .text.*_unlikely .text.unlikely.*)\n")
+    string(PREPEND first "  .text           :\n  {\n")
     string(REPLACE "${rodata}" "" script "${script}")
     string(REPLACE "${before_init}" "${rodata}${before_init}" script "${script}")
-    string(REPLACE "${text_start}" "${first}${text_start}" script "${script}")
+    string(REPLACE "${text_start}" "${first}" script "${script}")
 
     set(written ${CMAKE_CURRENT_BINARY_DIR}/${target}-start.ld)
     file(WRITE ${written}.new "${script}\n")

@@ -57,6 +57,10 @@ def executed(profile, object_name, table):
     by_name = {name: start for start, (_, names_at) in table.items() for name in names_at}
     seen = collections.defaultdict(set)
     votes = collections.Counter()
+    # Code outside the binary's .text section (its later code, in a segment
+    # of its own in Release builds) callgrind counts under no object: such
+    # functions are known by their names.
+    unplaced = set()
     for line in open(profile, encoding="utf-8", errors="replace"):
         head = line[:1]
         if head in "0+-":
@@ -67,7 +71,9 @@ def executed(profile, object_name, table):
                 address += int(word)
             else:
                 continue
-            if current_object.endswith("/" + object_name):
+            if current_object == "???":
+                unplaced.add(current_function)
+            elif current_object.endswith("/" + object_name):
                 seen[current_function].add(address)
                 # Callgrind gives addresses as loaded: the binary's own
                 # are found from the functions whose names it knows.
@@ -86,11 +92,11 @@ def executed(profile, object_name, table):
                 current_object = names["ob"].get(number, "")
             else:
                 current_function, first = names["fn"].get(number, ""), True
+    ran = {by_name[name] for name in unplaced if name in by_name}
     if not votes:
-        return set()
+        return ran
     base = votes.most_common(1)[0][0]
     starts = sorted(table)
-    ran = set()
     for addresses in seen.values():
         for loaded in addresses:
             at = loaded - base
