@@ -32,5 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+# Packed relative relocations (cmake/StartOrder.cmake) need the loader of
+# glibc 2.36, a version need with no symbol, which dpkg-shlibdeps passes over.
+if(KORVANE_PACK_RELATIVE_RELOCS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.36)")
+endif()
 
 include(CPack)
