@@ -6,6 +6,7 @@
 #include "editor/FirstFrame.h"
 #include "editor/QtPrompts.h"
 #include "editor/RowsPicture.h"
+#include "editor/ScrollBarStyle.h"
 #include "editor/WheelRouter.h"
 #include "fields/Conversions.h"
 #include "fields/FillCollect.h"
@@ -122,6 +123,7 @@ void MainWindow::BuildPanels(QWidget* client)
 {
     m_scroll = new QScrollBar(Qt::Vertical, client);
     m_scroll->setObjectName(QStringLiteral("VScroll"));
+    ScrollBarStyle::Use(m_scroll);
     m_scroll->setGeometry(Px(kScrollX), 0, Px(kScrollWidth), client->height());
     m_scroll->setRange(0, 0);
     m_scroll->setSingleStep(100);

@@ -1,5 +1,7 @@
 #include "editor/RowsPicture.h"
 
+#include "editor/ImageCopy.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QPaintEvent>
@@ -11,10 +13,18 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace korvane {
 
 namespace {
+
+// Whether the pointer is over the widget at `rect`.
+bool HoveredAt(const QWidget* picture, const QRect& rect)
+{
+    return picture->underMouse() && rect.contains(picture->mapFromGlobal(QCursor::pos()));
+}
 
 // The style option the widget at `rect` would start from: the picture's
 // own state, but hovered only where the pointer is over that widget.
@@ -25,7 +35,7 @@ Option OptionAt(const QWidget* picture, const QRect& rect)
     option.initFrom(picture);
     option.rect = QRect(QPoint(), rect.size());
     option.state &= ~QStyle::State_MouseOver;
-    if (picture->underMouse() && rect.contains(picture->mapFromGlobal(QCursor::pos())))
+    if (HoveredAt(picture, rect))
         option.state |= QStyle::State_MouseOver;
     return option;
 }
@@ -53,6 +63,12 @@ RowsPicture::RowsPicture(QWidget* panel, std::vector<Row> rows) : QWidget(panel)
 void RowsPicture::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // A control's look is drawn once for all the controls of its kind, size
+    // and state, and copied to each (a text field's frame alone is some
+    // 45,000 instructions to draw); only where a copy has the pixels drawing
+    // in place gives, over the plain background every control stands on.
+    const bool copies = CopiesImagesExactly(painter) && palette().window().style() == Qt::SolidPattern;
+    std::map<std::tuple<ControlKind, int, int, bool>, QImage> looks;
     // Each row as its two widgets paint: the label, then the control over it,
     // each clipped to its own rectangle and starting from its own origin.
     for (const Row& row : m_rows) {
@@ -62,16 +78,34 @@ void RowsPicture::paintEvent(QPaintEvent* event)
             painter.save();
             painter.setClipRect(rect);
             painter.translate(rect.topLeft());
-            if (rect == row.labelRect)
+            if (rect == row.labelRect) {
                 PaintLabel(painter, row);
-            else if (row.kind == ControlKind::List)
-                PaintList(painter, row);
-            else if (row.kind == ControlKind::Date)
-                PaintDate(painter, row);
-            else
-                PaintText(painter, row);
+            } else if (!copies) {
+                PaintControl(painter, row);
+            } else {
+                QImage& look = looks[{row.kind, rect.width(), rect.height(), HoveredAt(this, rect)}];
+                if (look.isNull()) {
+                    look = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+                    look.fill(palette().color(QPalette::Window));
+                    QPainter inLook(&look);
+                    StartAs(inLook, painter);
+                    PaintControl(inLook, row);
+                }
+                painter.drawImage(QPoint(), look);
+            }
+            if (rect == row.controlRect && row.kind == ControlKind::Date)
+                PaintDateText(painter, row);
             painter.restore();
         }
+    }
+}
+
+void RowsPicture::PaintControl(QPainter& painter, const Row& row) const
+{
+    switch (row.kind) {
+    case ControlKind::List: PaintList(painter, row); break;
+    case ControlKind::Date: PaintDateBox(painter, row); break;
+    case ControlKind::Text: PaintText(painter, row); break;
     }
 }
 
@@ -139,17 +173,26 @@ namespace korvane {
 // A QDateTimeEdit with its calendar pop-up: drawn as an editable combo box,
 // and its line edit, frameless in the edit field, drawing the text as a
 // QLineEdit lays out and places one line of it.
-void RowsPicture::PaintDate(QPainter& painter, const Row& row) const
+QStyleOptionComboBox RowsPicture::DateBoxOption(const Row& row) const
 {
     auto combo = OptionAt<QStyleOptionComboBox>(this, row.controlRect);
-    painter.setPen(combo.palette.color(QPalette::WindowText));
     combo.editable = true;
     combo.frame = true;
     combo.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
     combo.activeSubControls = QStyle::SC_None;
-    style()->drawComplexControl(QStyle::CC_ComboBox, &combo, &painter, this);
+    return combo;
+}
 
-    QStyleOptionComboBox field = combo;
+void RowsPicture::PaintDateBox(QPainter& painter, const Row& row) const
+{
+    const QStyleOptionComboBox combo = DateBoxOption(row);
+    painter.setPen(combo.palette.color(QPalette::WindowText));
+    style()->drawComplexControl(QStyle::CC_ComboBox, &combo, &painter, this);
+}
+
+void RowsPicture::PaintDateText(QPainter& painter, const Row& row) const
+{
+    QStyleOptionComboBox field = DateBoxOption(row);
     field.subControls = QStyle::SC_ComboBoxEditField;
     const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &field, QStyle::SC_ComboBoxEditField, this);
     painter.translate(edit.topLeft());

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QStyle;
+class QStyleOptionComboBox;
 class QTextLayout;
 
 namespace korvane {
@@ -51,9 +52,13 @@ protected:
 
 private:
     void PaintLabel(QPainter& painter, const Row& row) const;
+    // A control without its text: a date's box is all but its text.
+    void PaintControl(QPainter& painter, const Row& row) const;
     void PaintText(QPainter& painter, const Row& row) const;
     void PaintList(QPainter& painter, const Row& row) const;
-    void PaintDate(QPainter& painter, const Row& row) const;
+    QStyleOptionComboBox DateBoxOption(const Row& row) const;
+    void PaintDateBox(QPainter& painter, const Row& row) const;
+    void PaintDateText(QPainter& painter, const Row& row) const;
 
     std::vector<Row> m_rows;
 };

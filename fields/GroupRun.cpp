@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -27,8 +29,8 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
         while (m_turn.load(std::memory_order_acquire) < group) {
             if (std::chrono::steady_clock::now() > until) {
-                for (std::size_t seen; (seen = m_turn.load(std::memory_order_acquire)) < group;)
-                    m_turn.wait(seen, std::memory_order_acquire);
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_turn.load(std::memory_order_acquire) >= group; });
                 return;
             }
             std::this_thread::yield();
@@ -37,12 +39,17 @@ public:
     void pass(std::size_t group)
     {
         await(group);
-        m_turn.store(group + 1, std::memory_order_release);
-        m_turn.notify_all();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_turn.store(group + 1, std::memory_order_release);
+        }
+        m_changed.notify_all();
     }
 
 private:
     std::atomic<std::size_t> m_turn = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
 };
 
 // One group's way to the journal: its entries wait for the groups before

@@ -415,7 +415,7 @@ private slots:
         QTest::newRow("relative and clean") << QStringLiteral("history/EURUSD60.hst");
         QTest::newRow("a dot folder, a doubled slash")
             << QStringLiteral("/home/trader/./history//EURUSD60.hst");
-        QTest::newRow("dots inside names") << QStringLiteral("/home/.trader/..history/EURUSD60.hst.");
+        QTest::newRow("dots inside names") << QStringLiteral("/home/.trader/..history/EURUSD60..hst");
         QTest::newRow("quote and backslash") << QStringLiteral("/tmp/a \"b\" \\c.hst");
         QTest::newRow("line break and tab") << QStringLiteral("/tmp/a\nb\tc.hst");
         QTest::newRow("Cyrillic") << QStringLiteral("/home/трейдер/ЕВРДОЛ60.hst");

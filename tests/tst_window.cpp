@@ -2,6 +2,7 @@
 #include "editor/LockableComboBox.h"
 #include "editor/MainWindow.h"
 #include "editor/RowsPicture.h"
+#include "editor/ScrollBarStyle.h"
 #include "fields/ShownFields.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <memory>
@@ -341,6 +343,67 @@ private slots:
         QCOMPARE(scroll()->minimum(), 0);
         QCOMPARE(scroll()->singleStep(), 100);
         QCOMPARE(scroll()->pageStep(), 1);
+    }
+
+    // The window's scroll bar, drawn in bands, has the pixels Fusion's bar
+    // has drawn in one go, whatever its state: where the pointer is over it
+    // or presses it, at either end, disabled, and in more bands than one.
+    void scrollBarDrawnInBandsAsInOneGo_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("pointerY");  // -1: the pointer is elsewhere
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("the window's, at the top") << 336 << 0 << true << -1 << false;
+        QTest::newRow("in the middle") << 336 << 1450 << true << -1 << false;
+        QTest::newRow("at the bottom") << 336 << 2895 << true << -1 << false;
+        QTest::newRow("disabled") << 336 << 2000 << false << -1 << false;
+        QTest::newRow("over the slider") << 336 << 0 << true << 20 << false;
+        QTest::newRow("over the up arrow") << 336 << 1450 << true << 5 << false;
+        QTest::newRow("down arrow pressed") << 336 << 1450 << true << 330 << true;
+        QTest::newRow("slider pressed") << 336 << 0 << true << 20 << true;
+        QTest::newRow("three bands and a bit") << 300 << 1450 << true << -1 << false;
+        QTest::newRow("one band, drawn in place") << 90 << 1450 << true << -1 << false;
+    }
+    void scrollBarDrawnInBandsAsInOneGo()
+    {
+        QFETCH_GLOBAL(bool, visibleFirst);
+        if (!visibleFirst)
+            QSKIP("the bar alone, once");
+        QFETCH(int, height);
+        QFETCH(int, value);
+        QFETCH(bool, enabled);
+        QFETCH(int, pointerY);
+        QFETCH(bool, pressed);
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+        ScrollBarStyle bands(QStyleFactory::create(QStringLiteral("fusion")));
+        QScrollBar inOneGo(Qt::Vertical);
+        QScrollBar inBands(Qt::Vertical);
+        inOneGo.setStyle(fusion.get());
+        inBands.setStyle(&bands);
+        for (QScrollBar* bar : {&inOneGo, &inBands}) {
+            bar->setGeometry(0, 0, 17, height);
+            bar->setRange(0, 2895);
+            bar->setSingleStep(100);
+            bar->setPageStep(1);
+            bar->setValue(value);
+            bar->setEnabled(enabled);
+            if (pointerY >= 0) {
+                const QPointF at(8, pointerY);
+                bar->setAttribute(Qt::WA_UnderMouse);
+                QHoverEvent move(QEvent::HoverMove, at, bar->mapToGlobal(at), QPointF(-1, -1));
+                QApplication::sendEvent(bar, &move);
+                if (pressed)
+                    QTest::mousePress(bar, Qt::LeftButton, {}, at.toPoint());
+            }
+        }
+        QCOMPARE(inBands.value(), inOneGo.value());
+        QCOMPARE(inBands.grab().toImage(), inOneGo.grab().toImage());
+        if (pressed) {
+            for (QScrollBar* bar : {&inOneGo, &inBands})
+                QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(8, pointerY));
+        }
     }
 
     // Every label is readable as drawn: its text ends within the label and
