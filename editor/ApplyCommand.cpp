@@ -30,25 +30,40 @@ QString Question(int fields, int files)
         .arg(files);
 }
 
-// Each field to apply with its value, then each file.
+// Each field to apply with its value, then each file. Appended into one
+// text: a list of thousands of lines joined made each line twice.
 QString QuestionDetails(const std::vector<int>& fields, const HistoryHeader& collected,
                         const std::vector<ChosenFile>& files)
 {
-    QStringList lines;
+    QString text;
     for (const int index : fields)
-        lines << FieldName(kShownFields[index]) + QStringLiteral(": ") + DisplayText(collected, index);
-    lines << QString();
+        text += FieldName(kShownFields[index]) + QStringLiteral(": ") + DisplayText(collected, index) + u'\n';
+    qsizetype size = text.size();
     for (const ChosenFile& file : files)
-        lines << Native(file.name);
-    return lines.join(QLatin1Char('\n'));
+        size += file.name.size() + 1;
+    text.reserve(size);
+    for (const ChosenFile& file : files) {
+        text += u'\n';
+        text += Native(file.name);
+    }
+    return text;
 }
 
 QString SummaryDetails(const std::vector<ChosenFile>& files, const std::vector<FileOutcome>& outcomes)
 {
-    QStringList lines;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        lines << Native(files[i].name) + QStringLiteral(": ") + OutcomeText(outcomes[i]);
-    return lines.join(QLatin1Char('\n'));
+    QString text;
+    qsizetype size = 0;
+    for (const ChosenFile& file : files)
+        size += file.name.size() + 12;  // ": записан" and the line break
+    text.reserve(size);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += Native(files[i].name);
+        text += QStringLiteral(": ");
+        text += OutcomeText(outcomes[i]);
+    }
+    return text;
 }
 
 // Every shown field with its value as the window shows it, the edited

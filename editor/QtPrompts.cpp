@@ -29,10 +29,11 @@ constexpr int kParagraphLines = 64;
 
 QString InParagraphs(QString text)
 {
+    QChar* const units = text.data();
     int lines = 0;
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') && ++lines % kParagraphLines != 0)
-            c = QChar::LineSeparator;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        if (++lines % kParagraphLines != 0)
+            units[at] = QChar::LineSeparator;
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace korvane {
@@ -25,16 +26,24 @@ class Advances {
 public:
     explicit Advances(const QFont& font) : m_metrics(font) { m_low.fill(-1); }
 
-    qreal of(QStringView line)
+    // The width of `line` reckoned on from its first `from` units, whose
+    // running sums `sums` holds (sums[i]: the first i units), as a line
+    // before it that began with the same units left them; the sums of the
+    // rest are written after them for the next line. A sum inside a
+    // character of two units is left as the one before it.
+    qreal of(QStringView line, qsizetype from, std::vector<qreal>& sums)
     {
-        qreal width = 0;
-        for (qsizetype i = 0; i < line.size(); ++i) {
+        if (sums.size() < std::size_t(line.size()) + 1)
+            sums.resize(std::size_t(line.size()) + 1);
+        qreal width = sums[std::size_t(from)];
+        for (qsizetype i = from; i < line.size(); ++i) {
             const char16_t unit = line[i].unicode();
             if (unit < m_low.size()) {
                 qreal& advance = m_low[unit];
                 if (advance < 0)
                     advance = m_metrics.horizontalAdvance(QChar(unit));
                 width += advance;
+                sums[std::size_t(i) + 1] = width;
                 continue;
             }
             const qsizetype units = QChar::isHighSurrogate(unit) && i + 1 < line.size()
@@ -46,8 +55,11 @@ public:
             auto found = m_high.constFind(key);
             if (found == m_high.cend())
                 found = m_high.insert(key, m_metrics.horizontalAdvance(character.toString()));
+            if (units == 2)
+                sums[std::size_t(i) + 1] = width;
             width += *found;
             i += units - 1;
+            sums[std::size_t(i) + 1] = width;
         }
         return width;
     }
@@ -63,6 +75,28 @@ struct Line {
     QStringView text;
 };
 
+// How many units `a` and `b` begin with alike, never ending between the two
+// units of one character.
+qsizetype SharedStart(QStringView a, QStringView b)
+{
+    const qsizetype most = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    qsizetype i = 0;
+    // Four units at a time: the paths of a list share long folder names.
+    for (quint64 p, q; i + 4 <= most; i += 4) {
+        std::memcpy(&p, x + i, sizeof p);
+        std::memcpy(&q, y + i, sizeof q);
+        if (p != q)
+            break;
+    }
+    while (i < most && x[i] == y[i])
+        ++i;
+    if (i > 0 && QChar::isHighSurrogate(x[i - 1]))
+        --i;
+    return i;
+}
+
 }  // namespace
 
 int WidestLine(const QFont& font, const QString& text)
@@ -70,10 +104,15 @@ int WidestLine(const QFont& font, const QString& text)
     const QFontMetrics metrics(font);
     Advances advances(font);
     std::vector<Line> lines;
+    // Each line reckoned on from where it stops matching the line before:
+    // the files of one folder differ only in their last few characters.
+    std::vector<qreal> sums{0};
+    QStringView previous;
     for (QStringView rest = text;;) {
         const qsizetype end = rest.indexOf(QLatin1Char('\n'));
         const QStringView line = rest.left(end < 0 ? rest.size() : end);
-        lines.push_back({advances.of(line), line});
+        lines.push_back({advances.of(line, SharedStart(line, previous), sums), line});
+        previous = line;
         if (end < 0)
             break;
         rest = rest.mid(end + 1);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -111,13 +112,40 @@ std::vector<std::optional<FileIdentity>> IdentitiesOf(const QStringList& names)
     return found;
 }
 
+namespace {
+
+// A file's identity, every mark alike as the order of identities tells them
+// apart: the key of a hash of thousands of files (a tree cost an allocation
+// and a dozen comparisons for each).
+struct SameMarks {
+    FileId id;
+    friend bool operator==(const SameMarks& a, const SameMarks& b) { return (a.id <=> b.id) == 0; }
+    friend std::size_t qHash(const SameMarks& key, std::size_t seed = 0)
+    {
+        return qHashMulti(seed, key.id.volume, key.id.index, key.id.born, key.id.handle);
+    }
+};
+
+}  // namespace
+
 std::vector<qsizetype> FirstNamesOf(const QStringList& names,
                                     const std::vector<std::optional<FileIdentity>>& identities)
 {
-    std::vector<qsizetype> first;
-    std::map<FileKey, qsizetype> seen;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        first.push_back(seen.try_emplace(KeyOf(names[i], identities[std::size_t(i)]), i).first->second);
+    std::vector<qsizetype> first(std::size_t(names.size()));
+    QHash<SameMarks, qsizetype> byFile;
+    byFile.reserve(names.size());
+    std::map<FileKey, qsizetype> byPath;  // names of no file
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<FileIdentity>& identity = identities[std::size_t(i)];
+        if (!identity) {
+            first[std::size_t(i)] = byPath.try_emplace(KeyOf(names[i], identity), i).first->second;
+            continue;
+        }
+        auto at = byFile.constFind(SameMarks{identity->id});
+        if (at == byFile.cend())
+            at = byFile.insert(SameMarks{identity->id}, i);
+        first[std::size_t(i)] = at.value();
+    }
     return first;
 }
 
@@ -141,12 +169,13 @@ bool SameFile(const QString& a, const QString& b)
 std::vector<ChosenFile> DistinctChosenFiles(const QStringList& names)
 {
     const std::vector<std::optional<FileIdentity>> identities = IdentitiesOf(names);
+    const std::vector<qsizetype> first = FirstNamesOf(names, identities);
     std::vector<ChosenFile> distinct;
-    std::map<FileKey, qsizetype> seen;
+    distinct.reserve(std::size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const std::optional<FileIdentity>& identity = identities[std::size_t(i)];
-        if (!seen.try_emplace(KeyOf(names[i], identity), i).second)
+        if (first[std::size_t(i)] != i)
             continue;
+        const std::optional<FileIdentity>& identity = identities[std::size_t(i)];
         SeenFile expected;
         if (identity) {
             expected = {SeenFile::Present, identity->id};

@@ -31,6 +31,15 @@ QString Paths(int count, int widest)
     return lines.join(QLatin1Char('\n'));
 }
 
+// `count` lines of `start` and a digit.
+QString AlikeLines(int count, const QString& start)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << start + QString::number(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Every line laid out and measured, as the box did it before.
 int EveryLineMeasured(const QFont& font, const QString& text)
 {
@@ -58,6 +67,14 @@ private slots:
         QTest::newRow("more lines than are laid out, the widest last") << Paths(40, 39);
         QTest::newRow("hundreds alike, the widest among them") << Paths(500, 250);
         QTest::newRow("hundreds alike") << Paths(500, -1);
+        // The widest line among more than are laid out, after lines that
+        // begin as it does: its width is not what those left.
+        QTest::newRow("lines alike up to within a character beyond the first plane")
+            << QStringLiteral("x\U0001F600\nx\U0001F601\U0001F601\U0001F601\U0001F601\n")
+                   + AlikeLines(10, QStringLiteral("x\U0001F600\U0001F600\U0001F600l"));
+        QTest::newRow("lines alike at the start, then narrow, wide and wider")
+            << QStringLiteral("/home/trader/iiiiiiii\n/home/trader/WWWWWWWW\n/home/trader/WWWWWWWWWWW\n")
+                   + AlikeLines(10, QStringLiteral("/home/trader/WWWWWWWWWW"));
         QTest::newRow("one line") << QStringLiteral("EURUSD60.hst: записан");
         QTest::newRow("empty lines and a last line break") << QStringLiteral("\n\nEURUSD60.hst\n");
         QTest::newRow("nothing") << QString();
