@@ -69,6 +69,25 @@ QJsonObject WhatItHad(const JournalEntry& entry, const QString& path)
             {"before", QString::fromLatin1(entry.before.toBase64())}};
 }
 
+// A journal's bytes as a damage leaves them; any other word leaves them whole.
+QByteArray Damaged(QByteArray bytes, const QString& damage)
+{
+    const qsizetype head = bytes.indexOf('\n') + 1;
+    if (damage == "edit")
+        bytes[bytes.indexOf("\"after\"") + 12] ^= 1;
+    else if (damage == "cut")
+        bytes.truncate(head + 39);
+    else if (damage == "no head")
+        bytes = bytes.mid(head);
+    else if (damage == "head alone")
+        bytes.truncate(head);
+    else if (damage == "empty")
+        bytes.clear();
+    else if (damage == "text")
+        bytes = "spread 20, commission 7\n";
+    return bytes;
+}
+
 QString Line(const QString& file, const QString& outcome)
 {
     return QDir::toNativeSeparators(file) + QStringLiteral(": ") + outcome + QLatin1Char('\n');
@@ -326,7 +345,7 @@ private slots:
         QTest::addColumn<int>("entries");
         QTest::newRow("one byte of an entry edited") << "edit" << "строка 2 изменена или не дописана" << 0;
         QTest::newRow("cut inside its first entry, the only one") << "cut" << "" << 0;
-        QTest::newRow("its head line removed") << "head" << "это не журнал записей Korvane" << 0;
+        QTest::newRow("its head line removed") << "no head" << "это не журнал записей Korvane" << 0;
         QTest::newRow("emptied") << "empty" << "пустой файл" << 0;
         QTest::newRow("a text instead") << "text" << "строка 1 изменена или не дописана" << 0;
     }
@@ -339,18 +358,7 @@ private slots:
         const QByteArray atFive = ReadFile(path("a.hst"));
         QCOMPARE(Run({"--set", "Spred=6", path("a.hst")}).status, 0);
         const QString newest = QDir(JournalFolder()).filePath(journalFiles().last());
-        QByteArray bytes = ReadFile(newest);
-        if (damage == "edit")
-            bytes[bytes.indexOf("\"after\"") + 12] ^= 1;
-        else if (damage == "cut")
-            bytes.truncate(bytes.indexOf('\n') + 40);
-        else if (damage == "head")
-            bytes = bytes.mid(bytes.indexOf('\n') + 1);
-        else if (damage == "empty")
-            bytes.clear();
-        else
-            bytes = "spread 20, commission 7\n";
-        QVERIFY(WriteFile(newest, bytes));
+        QVERIFY(WriteFile(newest, Damaged(ReadFile(newest), damage)));
 
         const JournalContents contents = ReadJournal();
         if (why.isEmpty()) {
@@ -376,7 +384,7 @@ private slots:
         QTest::addColumn<bool>("offered");
         QTest::newRow("an entry") << "entry" << true;
         QTest::newRow("an entry with one byte edited") << "edit" << true;
-        QTest::newRow("its head line alone") << "head" << false;
+        QTest::newRow("its head line alone") << "head alone" << false;
         QTest::newRow("its head line and an unfinished entry") << "cut" << false;
         QTest::newRow("emptied") << "empty" << false;
         QTest::newRow("taken back") << "undone" << false;
@@ -389,19 +397,10 @@ private slots:
         QVERIFY(!HasCommandToTakeBack());
         QCOMPARE(Run({"--set", "Spred=5", path("a.hst")}).status, 0);
         const QString journal = QDir(JournalFolder()).filePath(journalFiles().last());
-        QByteArray bytes = ReadFile(journal);
-        if (left == "edit")
-            bytes[bytes.indexOf("\"after\"") + 12] ^= 1;
-        else if (left == "head")
-            bytes.truncate(bytes.indexOf('\n') + 1);
-        else if (left == "cut")
-            bytes.truncate(bytes.indexOf('\n') + 40);
-        else if (left == "empty")
-            bytes.clear();
         if (left == "undone")
             QCOMPARE(Run({"--undo"}).status, 0);
         else
-            QVERIFY(WriteFile(journal, bytes));
+            QVERIFY(WriteFile(journal, Damaged(ReadFile(journal), left)));
         QCOMPARE(HasCommandToTakeBack(), offered);
     }
 
