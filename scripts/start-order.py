@@ -26,9 +26,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.realpath(__file__))
-spec = importlib.util.spec_from_file_location("startup_external", os.path.join(HERE, "startup-external.py"))
-external = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(external)
+_found = importlib.util.spec_from_file_location("startup_external", os.path.join(HERE, "startup-external.py"))
+external = importlib.util.module_from_spec(_found)
+_found.loader.exec_module(external)
 # Under callgrind the program runs some 50 times slower.
 external.TIMEOUT_S = 300.0
 external.SETTLE_S = 8.0
