@@ -425,24 +425,13 @@ std::optional<QString> Journal::Failed(const QString& systemText)
 QString Journal::Absolute(const QString& path) const
 {
 #ifndef Q_OS_WIN
-    // A name with no "." or ".." in it and no doubled or last slash is
-    // already clean, as a file dialog's and nearly every script's are: it
-    // is its own absolute name, or the folder's and it put together.
-    // QFileInfo cost as much as a fifth of the rest of a file's entry.
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
-        bool clean = true;
-        for (qsizetype at = 0; clean && at < path.size();) {
-            qsizetype end = path.indexOf(QLatin1Char('/'), at);
-            if (end < 0)
-                end = path.size();
-            const qsizetype length = end - at;
-            clean = (length > 0 || at == 0) && !(length == 1 && path[at] == QLatin1Char('.'))
-                    && !(length == 2 && path[at] == QLatin1Char('.') && path[at + 1] == QLatin1Char('.'));
-            at = end + 1;
-        }
-        if (clean && path.startsWith(QLatin1Char('/')))
+    // A clean name, as a file dialog's and nearly every script's are, is its
+    // own absolute name or the folder's and it put together: QFileInfo cost
+    // as much as a fifth of the rest of a file's entry.
+    if (!path.isEmpty() && QDir::cleanPath(path) == path) {
+        if (path.startsWith(QLatin1Char('/')))
             return path;
-        if (clean && m_currentPath.startsWith(QLatin1Char('/')))
+        if (m_currentPath.startsWith(QLatin1Char('/')))
             return m_currentPath.endsWith(QLatin1Char('/')) ? m_currentPath + path
                                                               : m_currentPath + QLatin1Char('/') + path;
     }
