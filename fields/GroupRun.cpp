@@ -53,13 +53,13 @@ private:
 };
 
 // One group's way to the journal: its entries wait for the groups before
-// it. `toTheEnd`: the group keeps its turn until all its files are done,
-// so that the next group writes nothing before (and a withdrawal takes out
-// this group's entries only).
+// it. `toItsWrites`: the group keeps its turn until the bytes of all its
+// files are put, so that the next group puts nothing before (and a
+// withdrawal takes out this group's entries only).
 class GroupLog : public WriteLog {
 public:
-    GroupLog(WriteLog* log, Turns& turns, std::size_t group, bool toTheEnd)
-        : m_log(log), m_turns(turns), m_group(group), m_toTheEnd(toTheEnd)
+    GroupLog(WriteLog* log, Turns& turns, std::size_t group, bool toItsWrites)
+        : m_log(log), m_turns(turns), m_group(group), m_toItsWrites(toItsWrites)
     {
     }
     ~GroupLog() override { release(); }
@@ -76,7 +76,7 @@ public:
     {
         take();
         std::optional<QString> failed = m_log->RecordAll(ready);
-        if (!m_toTheEnd)
+        if (!m_toItsWrites)
             release();
         return failed;
     }
@@ -101,7 +101,7 @@ private:
     WriteLog* m_log;
     Turns& m_turns;
     std::size_t m_group;
-    bool m_toTheEnd;
+    bool m_toItsWrites;
     bool m_holding = false;
     bool m_passed = false;
 };
@@ -119,8 +119,10 @@ std::vector<FileOutcome> ApplyInGroups(const std::vector<ChosenFile>& files, con
     const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[groups]());
     std::atomic<bool> stopped = false;
     std::atomic<std::size_t> next = 0;
-    // Where a stop is possible, a group's turn lasts to its end; otherwise
-    // only to its entries' write, and without a journal there is no turn.
+    // Where a stop is possible, a group's turn lasts until its bytes are
+    // put, and the flushes of one group overlap the next group's turn;
+    // otherwise it lasts only to its entries' write, and without a journal
+    // there is no turn.
     const bool inOrder = bool(goOn);
 
     const auto runGroup = [&](std::size_t group) {
@@ -128,7 +130,9 @@ std::vector<FileOutcome> ApplyInGroups(const std::vector<ChosenFile>& files, con
         const std::size_t end = std::min(first + kGroup, files.size());
         GroupLog groupLog(log, turns, group, inOrder);
         std::function<bool(std::size_t)> groupGoOn;
+        std::function<void()> allPut;
         if (inOrder) {
+            allPut = [&] { groupLog.release(); };
             groupGoOn = [&](std::size_t i) {
                 if (i == 0)
                     groupLog.take();  // its writes wait for the group before to be done
@@ -143,7 +147,7 @@ std::vector<FileOutcome> ApplyInGroups(const std::vector<ChosenFile>& files, con
         }
         const std::vector<FileOutcome> ended =
             ApplyToHistoryFiles({files.begin() + qsizetype(first), files.begin() + qsizetype(end)}, change, writing,
-                                log ? &groupLog : nullptr, groupGoOn);
+                                log ? &groupLog : nullptr, groupGoOn, allPut);
         std::copy(ended.begin(), ended.end(), outcomes.begin() + qsizetype(first));
         groupLog.release();
     };

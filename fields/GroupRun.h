@@ -22,9 +22,10 @@ namespace korvane {
 //
 // With `goOn` (asked by the index among all files, before each file's
 // turn, as ApplyToHistoryFiles asks) the writes go in the files' order, a
-// group's only once the group before it is done: a stop leaves every file
-// before it written and none after it, Cancelled. Without it, the groups
-// at hand may be written at once.
+// group's only once the group before it has put all its bytes: a stop
+// leaves every file before it written and none after it, Cancelled. The
+// flushes that make a group's writes durable overlap the next groups'
+// writes. Without it, the groups at hand may be written at once.
 //
 // The calling thread takes groups too. `delivered` hears of each group's
 // outcomes (its first file's index and the outcomes), in the files' order,

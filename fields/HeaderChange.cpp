@@ -61,7 +61,8 @@ FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, 
 
 std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& files, const HeaderChange& change,
                                              Writing writing, WriteLog* log,
-                                             const std::function<bool(std::size_t)>& goOn)
+                                             const std::function<bool(std::size_t)>& goOn,
+                                             const std::function<void()>& allPut)
 {
     std::vector<FileOutcome> outcomes(files.size());
     std::vector<Begun> begun;
@@ -96,6 +97,16 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
     const std::optional<QString> unrecorded =
         entries.empty() ? std::nullopt : log->RecordAll(log->Prepare(std::move(entries)));
     std::size_t recorded = 0;  // of the entries, those whose files had their turn
+    const auto outcomeOf = [&](const Begun& file, const Result<Updated, FileFailure>& written) -> FileOutcome {
+        if (!written)
+            return {FileOutcome::NotWritten, written.error()};
+        const bool wrote = written.value().kind == Update::Written;
+        return {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, file.after, written.value().note,
+                file.update->found()};
+    };
+    // The bytes put in the files' order; the flushes after, so that the
+    // caller may let the next group put its own meanwhile.
+    std::vector<Begun*> put;
     auto next = begun.begin();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (goOn && !goOn(i)) {
@@ -108,22 +119,23 @@ std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& file
         if (next == begun.end() || next->index != i)
             continue;
         Begun& file = *next++;
-        FileOutcome& outcome = outcomes[i];
         recorded += file.recorded ? 1 : 0;
         if (file.recorded && unrecorded) {
-            outcome = {FileOutcome::NotWritten, {FileFailure::SystemError, *unrecorded}};
+            outcomes[i] = {FileOutcome::NotWritten, {FileFailure::SystemError, *unrecorded}};
             continue;
         }
-        HeaderUpdate& update = *file.update;
-        const auto written = update.write(change.values, file.mask, writing);
-        if (!written) {
-            outcome = {FileOutcome::NotWritten, written.error()};
+        if (std::optional<Result<Updated, FileFailure>> decided = file.update->put(change.values, file.mask, writing)) {
+            outcomes[i] = outcomeOf(file, *decided);
+            file.update.reset();  // its lock too
         } else {
-            const bool wrote = written.value().kind == Update::Written;
-            outcome = {wrote ? FileOutcome::Written : FileOutcome::AlreadyHeld, {}, file.after, written.value().note,
-                       update.found()};
+            put.push_back(&file);
         }
-        file.update.reset();  // its lock too
+    }
+    if (allPut)
+        allPut();
+    for (Begun* file : put) {
+        outcomes[file->index] = outcomeOf(*file, file->update->settle());
+        file->update.reset();
     }
     return outcomes;
 }

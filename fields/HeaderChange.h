@@ -42,14 +42,17 @@ FileOutcome ApplyToHistoryFile(const QString& path, const HeaderChange& change, 
 
 // The same for a group of files at once, their outcomes in their order:
 // each opened, locked and read; then the journal entries of those to be
-// written handed to the system together, in one write; then each written
-// and let go. The files of a group are held locked until their turn.
+// written handed to the system together, in one write; then the bytes put
+// in each, in their order; then `allPut` told; then each made durable and
+// let go. The files of a group are held locked until they are let go.
 // `goOn`, when given, is asked before each file's turn (by its index in
 // the group) whether to go on: if not, that file and the rest are
-// Cancelled, and their entries taken out of the journal again.
+// Cancelled, and their entries taken out of the journal again, before
+// `allPut`.
 std::vector<FileOutcome> ApplyToHistoryFiles(const std::vector<ChosenFile>& files, const HeaderChange& change,
                                              Writing writing, WriteLog* log,
-                                             const std::function<bool(std::size_t)>& goOn = {});
+                                             const std::function<bool(std::size_t)>& goOn = {},
+                                             const std::function<void()>& allPut = {});
 
 // How many files a command's group holds: the journal's write per file
 // cost as much as a tenth of a file's write in memory, a group of them

@@ -95,8 +95,21 @@ public:
     // same undo rules as a save, when they differ from it; AlreadyHeld
     // otherwise, also for a file that could not be opened for writing.
     // Writing::Predict stops right before the write.
-    virtual Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
-                                               Writing writing = Writing::Write) = 0;
+    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask,
+                                       Writing writing = Writing::Write)
+    {
+        if (std::optional<Result<Updated, FileFailure>> decided = put(values, mask, writing))
+            return std::move(*decided);
+        return settle();
+    }
+    // write() in two halves, for a caller that puts several files' bytes in
+    // their order and lets their flushes overlap: put() answers as write()
+    // would where that needs no flush (a failed write is undone at once);
+    // where the bytes are with the system, nothing, and settle() then makes
+    // them durable (or undoes them) and answers.
+    virtual std::optional<Result<Updated, FileFailure>> put(const HeaderBytes& values, const HeaderMask& mask,
+                                                            Writing writing) = 0;
+    virtual Result<Updated, FileFailure> settle() = 0;
     // For a caller that records several files' writes before it writes any
     // of them: the journal entry write() would record for putting `after`
     // in the file, when it would record one; write() then records none

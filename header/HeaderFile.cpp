@@ -84,18 +84,23 @@ Error OpenWaiting(Place& place, bool write, std::unique_ptr<File>& file)
     return Patiently(place, [&] { return place.open(write, file); });
 }
 
-// Writes the bytes at offset 0, cuts the file to `shortenTo` when that is
-// set, and makes them durable; `attempt.written` keeps what reached the file.
-Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
+// Writes the bytes at offset 0 and cuts the file to `shortenTo` when that
+// is set, not yet durably; `attempt.written` keeps what reached the file.
+Error Put(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
 {
     qsizetype done = 0;
     Error error = file.write(bytes, done);
     attempt.written = bytes.left(done);
     if (!error && shortenTo >= 0)
         error = file.truncate(shortenTo);
-    if (!error)
-        error = file.sync();
     return error;
+}
+
+// The same, made durable.
+Error WriteDurably(File& file, const QByteArray& bytes, SaveAttempt& attempt, qint64 shortenTo = -1)
+{
+    const Error error = Put(file, bytes, attempt, shortenTo);
+    return error ? error : file.sync();
 }
 
 // Undoes what a failed save did to a file it found, as far as that harms
@@ -173,12 +178,25 @@ Result<SaveAttempt, FileFailure> LockForWrite(Place& place, File& file, const Se
     return R::Success(attempt);
 }
 
-// Writes `bytes` at offset 0 of the locked file, durably and with every undo
-// rule, and closes it; first, when there is a journal, records the write in
-// it. `shortenTo`, when set, cuts the file back to that size (a journal's
-// undo of a header that grew a shorter file).
-Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes,
-                                    const Recorder& recorder = {}, qint64 shortenTo = -1)
+// The second half of a write whose bytes were put (`put` says whether that
+// failed): made durable and the file closed, or undone with every undo rule.
+Result<Updated, FileFailure> Settle(File& file, SaveAttempt& attempt, Error put = {})
+{
+    using R = Result<Updated, FileFailure>;
+    if (const Error error = put ? put : file.sync())
+        return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
+    // The header is durable already: a failing close changes nothing of it.
+    const Error closed = file.close();
+    return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
+}
+
+// The first half: when there is a journal, the write recorded in it; then
+// `bytes` put at offset 0 of the locked file, and with `shortenTo` the file
+// cut back to that size (a journal's undo of a header that grew a shorter
+// file). Nothing once the bytes are with the system, for Settle; otherwise
+// the failure, the file's own bytes put back as far as the undo rules let.
+std::optional<Result<Updated, FileFailure>> PutRecorded(File& file, SaveAttempt& attempt, const QByteArray& bytes,
+                                                        const Recorder& recorder, qint64 shortenTo = -1)
 {
     using R = Result<Updated, FileFailure>;
     if (recorder.log && bytes != attempt.headBefore) {
@@ -186,11 +204,18 @@ Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByt
         if (const std::optional<QString> failed = recorder.log->Record(entry))
             return R::Failure({FileFailure::SystemError, *failed});
     }
-    if (const Error error = WriteDurably(file, bytes, attempt, shortenTo))
-        return R::Failure({FileFailure::SystemError, Undo(file, attempt, error)});
-    // The header is durable already: a failing close changes nothing of it.
-    const Error closed = file.close();
-    return R::Success({Update::Written, closed ? CloseFailedNote(ErrorText(closed)) : QString()});
+    if (const Error error = Put(file, bytes, attempt, shortenTo))
+        return Settle(file, attempt, error);
+    return std::nullopt;
+}
+
+// Both halves: `bytes` in the locked file durably, recorded first.
+Result<Updated, FileFailure> Finish(File& file, SaveAttempt& attempt, const QByteArray& bytes,
+                                    const Recorder& recorder = {}, qint64 shortenTo = -1)
+{
+    if (std::optional<Result<Updated, FileFailure>> failed = PutRecorded(file, attempt, bytes, recorder, shortenTo))
+        return std::move(*failed);
+    return Settle(file, attempt);
 }
 
 // An update begun on a file: locked and its header read, the bytes to write
@@ -207,7 +232,8 @@ public:
 
     const HeaderBytes& found() const override { return m_found; }
 
-    Result<Updated, FileFailure> write(const HeaderBytes& values, const HeaderMask& mask, Writing writing) override
+    std::optional<Result<Updated, FileFailure>> put(const HeaderBytes& values, const HeaderMask& mask,
+                                                    Writing writing) override
     {
         using R = Result<Updated, FileFailure>;
         const HeaderBytes after = Overlaid(m_found, values, mask);
@@ -217,8 +243,9 @@ public:
             return R::Failure(FailureOf(m_notWritable));
         if (writing == Writing::Predict)
             return R::Success({Update::Written, {}});
-        return Finish(*m_file, m_attempt, Bytes(after), m_recorder);
+        return PutRecorded(*m_file, m_attempt, Bytes(after), m_recorder);
     }
+    Result<Updated, FileFailure> settle() override { return Settle(*m_file, m_attempt); }
 
     bool takeEntry(const HeaderBytes& after, JournalEntry& entry) override
     {

@@ -105,6 +105,27 @@ inline QString SetImmutable(const QString& path, bool on)
     return error;
 }
 
+// Whether a file made immutable while it is open for writing refuses the
+// next write through that descriptor, as ext4, XFS and Btrfs do (tmpfs
+// does not): a write that fails after its file was opened and read. An
+// empty text, or why not here.
+inline QString ImmutableStopsOpenFiles(const QString& folder)
+{
+    const QString probe = folder + QStringLiteral("/.immutable-probe");
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Why("open");
+    QString why = SetImmutable(probe, true);
+    if (why.isEmpty()) {
+        if (::pwrite(fd, "x", 1, 0) == 1)
+            why = QStringLiteral("the file system lets the write through");
+        SetImmutable(probe, false);
+    }
+    ::close(fd);
+    ::unlink(QFile::encodeName(probe).constData());
+    return why;
+}
+
 // Gives this process a mount namespace of its own, so that the mounts a test
 // makes are seen by nobody else and vanish with the process, however it ends.
 inline QString PrivateMounts()

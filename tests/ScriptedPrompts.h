@@ -11,16 +11,23 @@
 #include <vector>
 
 // Records how far the work got; stops it once `cancelAfter` items are done.
+// `onDone` hears each count as it is told, on the thread that tells it.
 class ScriptedProgress : public korvane::Progress {
 public:
-    ScriptedProgress(int cancelAfter, std::shared_ptr<std::atomic<int>> done)
-        : m_cancelAfter(cancelAfter), m_done(std::move(done)) {}
-    void Done(int count) override { m_done->store(count); }
+    ScriptedProgress(int cancelAfter, std::shared_ptr<std::atomic<int>> done, std::function<void(int)> onDone = {})
+        : m_cancelAfter(cancelAfter), m_done(std::move(done)), m_onDone(std::move(onDone)) {}
+    void Done(int count) override
+    {
+        if (m_onDone)
+            m_onDone(count);
+        m_done->store(count);
+    }
     bool Cancelled() const override { return m_cancelAfter >= 0 && m_done->load() >= m_cancelAfter; }
 
 private:
     int m_cancelAfter;
     std::shared_ptr<std::atomic<int>> m_done;
+    std::function<void(int)> m_onDone;
 };
 
 // Answers the commands' questions from a script and keeps what was said.
@@ -57,6 +64,7 @@ public:
     QStringList compareNotes;
 
     int cancelAfter = -1;  // items a progress lets through before it cancels; -1: never
+    std::function<void(int)> onDone;  // each count a progress is told, on the working thread
     QStringList progressTexts;
     std::vector<int> progressTotals;
     std::shared_ptr<std::atomic<int>> progressDone = std::make_shared<std::atomic<int>>(0);
@@ -173,7 +181,7 @@ public:
         progressTexts << text;
         progressTotals.push_back(total);
         progressDone->store(0);
-        return std::make_unique<ScriptedProgress>(cancelAfter, progressDone);
+        return std::make_unique<ScriptedProgress>(cancelAfter, progressDone, onDone);
     }
 
     bool lastMayNotExist = false;

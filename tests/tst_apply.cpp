@@ -565,23 +565,44 @@ private slots:
     }
 
     // The files go in groups, their entries recorded together before any of
-    // them is written: a cancel anywhere still stops before the next file,
-    // and the undo finds only the files written.
+    // them is written, each group's flushes while the next group writes: a
+    // cancel anywhere still stops before the next file, and the undo finds
+    // only the files written. A write that fails once its entry is recorded
+    // (the file made immutable after it was opened and read) keeps that
+    // entry; the undo then finds that file as it was.
     void cancelAnywhereInAGroup_data()
     {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("cancelAfter");
-        QTest::newRow("inside the first group") << 3 << 1;
-        QTest::newRow("at the end of a group") << 20 << 16;
-        QTest::newRow("inside the second group") << 20 << 17;
+        QTest::addColumn<int>("cancelAfter");  // -1: never
+        QTest::addColumn<int>("failing");      // the file whose write fails; -1: none
+        QTest::newRow("inside the first group") << 3 << 1 << -1;
+        // The group before is still being made durable.
+        QTest::newRow("at the end of a group") << 20 << 16 << -1;
+        QTest::newRow("inside the second group") << 20 << 17 << -1;
         // The group after the one written is opened and read meanwhile.
-        QTest::newRow("at the end of the second group, a third begun") << 40 << 32;
-        QTest::newRow("inside the third group") << 40 << 37;
+        QTest::newRow("at the end of the second group, a third begun") << 40 << 32 << -1;
+        QTest::newRow("inside the third group") << 40 << 37 << -1;
+        QTest::newRow("at the last file") << 40 << 39 << -1;
+        QTest::newRow("a write failing inside a group") << 20 << -1 << 5;
+        QTest::newRow("a write failing first in its group") << 40 << -1 << 16;
+        QTest::newRow("a write failing, then a cancel in its group") << 20 << 9 << 5;
+        QTest::newRow("a write failing, then a cancel in the next group") << 40 << 20 << 5;
+        QTest::newRow("a cancel right before the failing write") << 20 << 5 << 5;
     }
     void cancelAnywhereInAGroup()
     {
         QFETCH(int, count);
         QFETCH(int, cancelAfter);
+        QFETCH(int, failing);
+#ifdef Q_OS_LINUX
+        if (failing >= 0) {
+            if (const QString why = faults::ImmutableStopsOpenFiles(m_dir->path()); !why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("no write fails here once its file is open: ") + why));
+        }
+#else
+        if (failing >= 0)
+            QSKIP("the immutable attribute is Linux's");
+#endif
         openAndEdit();
         QStringList files;
         QByteArray before;
@@ -589,19 +610,65 @@ private slots:
             files << file(QStringLiteral("EURGBP%1.hst").arg(i), OwnHeader("EURGBP", 60, 1, 9), 44);
             before += ReadFile(files.last());
         }
+        // Told before a file's turn that the ones before it are done.
+        QString immutable = QStringLiteral("not reached");
+        m_prompts.onDone = [&](int done) {
+#ifdef Q_OS_LINUX
+            if (done == failing)
+                immutable = faults::SetImmutable(files[failing], true);
+#else
+            (void)done;
+#endif
+        };
         m_prompts.cancelAfter = cancelAfter;
+        const auto reset = qScopeGuard([&] {
+            m_prompts.onDone = {};
+            m_prompts.cancelAfter = -1;
+#ifdef Q_OS_LINUX
+            if (failing >= 0)
+                faults::SetImmutable(files[failing], false);
+#endif
+        });
         apply(files);
-        m_prompts.cancelAfter = -1;
+        m_prompts.onDone = {};  // the undo's progress is told too
+        const int reached = cancelAfter < 0 ? count : cancelAfter;  // the files that had their turn
+        const bool failed = failing >= 0 && failing < reached;
+        if (failing >= 0)
+            QCOMPARE(immutable, QString());
+        const int written = reached - (failed ? 1 : 0);
         QCOMPARE(m_prompts.messages.last(),
-                 QStringLiteral("Применение отменено: записано %1 из %2.").arg(cancelAfter).arg(count));
+                 cancelAfter < 0 ? Summary(written, 0, 1)
+                                 : QStringLiteral("Применение отменено: записано %1 из %2.").arg(written).arg(count));
+        const QStringList lines = m_prompts.messageDetails.last().split('\n');
+        QCOMPARE(lines.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const char* outcome = i >= reached ? "не обработан: отменено" : "записан";
+#ifdef Q_OS_LINUX
+            if (failed && i == failing) {
+                QCOMPARE(lines[i], Line(files[i], "не записан: " + SystemText(EPERM)));
+                continue;
+            }
+#endif
+            QCOMPARE(lines[i], Line(files[i], outcome));
+        }
         QByteArray untouched;
-        for (int i = cancelAfter; i < count; ++i)
+        for (int i = reached; i < count; ++i)
             untouched += ReadFile(files[i]);
-        QCOMPARE(untouched, before.right(qsizetype(count - cancelAfter) * (384 + 44)));
+        QCOMPARE(untouched, before.right(qsizetype(count - reached) * (384 + 44)));
+        if (failing >= 0)
+            QCOMPARE(ReadFile(files[failing]), before.mid(qsizetype(failing) * (384 + 44), 384 + 44));
+#ifdef Q_OS_LINUX
+        if (failing >= 0)
+            QCOMPARE(faults::SetImmutable(files[failing], false), QString());
+#endif
+        // The journal: an entry for each file that had its turn, the failed
+        // one's too, none for the files after a cancel.
         QVERIFY(takeBack());
-        QCOMPARE(m_prompts.questionDetails.last(), Natives(files.mid(0, cancelAfter)));
+        QCOMPARE(m_prompts.questionDetails.last(), Natives(files.mid(0, reached)));
         QCOMPARE(m_prompts.messages.last(),
-                 QStringLiteral("Возвращено: %1, уже содержали прежние значения: 0, не возвращено: 0.").arg(cancelAfter));
+                 QStringLiteral("Возвращено: %1, уже содержали прежние значения: %2, не возвращено: 0.")
+                     .arg(written)
+                     .arg(failed ? 1 : 0));
         QByteArray now;
         for (const QString& name : files)
             now += ReadFile(name);

@@ -417,6 +417,61 @@ private slots:
         QCOMPARE(disk.log.count("open for writing"), 1);
     }
 
+    // An update in two halves, as a group of files is written: put() hands
+    // the bytes over and flushes nothing, so that other files can be put
+    // meanwhile; settle() flushes and closes. A failure in either half
+    // undoes this file's own write with a save's rules; a failing close
+    // after the flush is a note.
+    void updateInTwoHalves_data()
+    {
+        QTest::addColumn<QString>("failing");  // the call of the write that fails; empty: none
+        QTest::newRow("nothing fails") << QString();
+        QTest::newRow("the write") << QStringLiteral("write");
+        QTest::newRow("the flush") << QStringLiteral("sync");
+        QTest::newRow("the close") << QStringLiteral("close");
+    }
+    void updateInTwoHalves()
+    {
+        QFETCH(QString, failing);
+        const QByteArray before = RandomBytes(1000, 10);
+        HeaderBytes values{};
+        values[7] = std::uint8_t(before[7] + 1);
+        HeaderMask mask{};
+        mask[7] = true;
+        QByteArray changed = before;
+        changed[7] = char(values[7]);
+        Disk disk;
+        disk.named = before;
+        FakePlace place(disk);
+        auto update = BeginUpdate(place);
+        QVERIFY(update.ok());
+        const int begun = disk.calls;
+        // The write's calls come next, in this order: its call fails.
+        disk.failAt = failing.isEmpty() ? -1 : begun + int(QStringList{"write", "sync", "close"}.indexOf(failing));
+        const auto decided = update.value()->put(values, mask, Writing::Write);
+        if (failing == QLatin1String("write")) {
+            QVERIFY(decided && !decided->ok());
+            QCOMPARE(decided->error().description, ErrorText(disk.failure));
+            QCOMPARE(disk.named, std::optional<QByteArray>(before));
+            return;
+        }
+        QVERIFY(!decided);
+        QCOMPARE(disk.log.mid(begun), QStringList{"write"});
+        QCOMPARE(disk.named, std::optional<QByteArray>(changed));
+        const auto settled = update.value()->settle();
+        QCOMPARE(disk.log.value(begun + 1), QStringLiteral("sync"));
+        if (failing == QLatin1String("sync")) {
+            QVERIFY(!settled.ok());
+            QCOMPARE(settled.error().description, ErrorText(disk.failure));
+            QCOMPARE(disk.named, std::optional<QByteArray>(before));
+            return;
+        }
+        QVERIFY(settled.ok());
+        QCOMPARE(int(settled.value().kind), int(Update::Written));
+        QCOMPARE(settled.value().note, failing.isEmpty() ? QString() : CloseFailedNote(ErrorText(disk.failure)));
+        QCOMPARE(disk.named, std::optional<QByteArray>(changed));
+    }
+
     // The save acts only on the file its confirmation described.
     void saveActsOnTheFileSeen_data()
     {
