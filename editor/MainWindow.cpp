@@ -211,13 +211,14 @@ void MainWindow::BuildAllRows()
     // Given back first: the tab order passes over widgets that take no focus.
     for (const auto& [widget, policy] : m_heldFocus)
         widget->setFocusPolicy(policy);
-    BuildRowsAbove(std::numeric_limits<int>::max());
-    QWidget* first = ChainTabOrder();
-    // The real rows in the pictures' place: the same pixels.
+    // The real rows in the pictures' place: the same pixels. The pictures go
+    // first, so that the rows are made in the memory they held.
     for (RowsPicture*& picture : m_pictures) {
         delete picture;
         picture = nullptr;
     }
+    BuildRowsAbove(std::numeric_limits<int>::max());
+    QWidget* first = ChainTabOrder();
     if (!m_heldFocus.empty() && isActiveWindow() && !QApplication::focusWidget())
         first->setFocus(Qt::ActiveWindowFocusReason);  // where the activation would have put it
     m_heldFocus.clear();
