@@ -62,12 +62,16 @@ class AppIconEngine : public QIconEngine {
 public:
     QIconEngine* clone() const override { return new AppIconEngine; }
 
+    // Largest first: Qt's X11 platform builds the window's property in this
+    // order, holding each picture straight beside the property so far, and
+    // the largest (256 KiB straight) then meets a property of its own size
+    // instead of one grown to 358 KiB: 0.2 MiB less for that moment.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         QList<QSize> sizes;
         if (mode == QIcon::Normal && state == QIcon::Off)
-            for (const int size : kSizes)
-                sizes << QSize(size, size);
+            for (auto size = kSizes.rbegin(); size != kSizes.rend(); ++size)
+                sizes << QSize(*size, *size);
         return sizes;
     }
 

@@ -2,7 +2,7 @@
 
 #include "app/Console.h"
 #include "app/FilePatterns.h"
-#include "app/StartUp.h"
+#include "app/PlainStart.h"
 
 #include "fields/FieldCatalogue.h"
 #include "fields/FieldNames.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <clocale>
 #include <vector>
 
 namespace korvane {
@@ -187,21 +186,6 @@ CommandLine Misused(const QString& reason)
     return Answered(2, {}, QStringLiteral("korvane: ") + reason + QLatin1Char('\n') + Usage());
 }
 
-// Absolute, as the file dialog reports a name. Its folder as the system
-// resolves it, links and ".." included: cleaned as text, "LINK/../NAME"
-// would name another file than the shell means. As given when the folder
-// does not exist. Windows itself resolves ".." as text.
-QString FileArgument(const QString& given)
-{
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
-#else
-    const QFileInfo file(QDir::current().absoluteFilePath(given));
-    const QString folder = QDir(file.path()).canonicalPath();
-    return folder.isEmpty() ? file.filePath() : QDir(folder).filePath(file.fileName());
-#endif
-}
-
 // The files of --show and --set, patterns expanded. On Windows absolute, as
 // the window's file argument: each is told by the same path the apply's file
 // dialog gives for it (the drive letter as typed). Elsewhere as given, as
@@ -370,6 +354,8 @@ Result<std::vector<FieldSetting>> ReadSettings(const QStringList& values)
 // Hot: on the window's path (see RunProgram).
 [[gnu::hot]] CommandLine ParseCommandLine(const QStringList& given)
 {
+    if (std::optional<CommandLine> plain = PlainWindowStart(given))
+        return std::move(*plain);
     const WithoutQt split = TakeQtOptions(given);
     const QStringList& arguments = split.arguments;
     QCommandLineParser parser;
@@ -529,12 +515,7 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
 // of its pages rather than all of them (0.2 MiB).
 [[gnu::hot]] int RunProgram(int argc, char* argv[], WindowStarter startWindow)
 {
-    PrepareProcess();
-    // As QCoreApplication sets it, so that the system's texts (a lost
-    // output's reason) read alike whether or not one is made.
-    std::setlocale(LC_ALL, "");
-    static char fallbackName[] = "korvane";
-    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    char* programName = PreparedProgram(argc, argv);
     const CommandLine command = ParseCommandLine(ProgramArguments(argc, argv));
     if (command.startWindow)
         return FinishOutput(startWindow(command, programName));

@@ -22,4 +22,10 @@ int RunWindow(int argc, char* argv[], const std::optional<QString>& file);
 // display to show the window on, then the module loaded.
 int StartWindow(const CommandLine& command, char* programName);
 
+// main on Linux: `korvane` and `korvane FILE` start the window at once; any
+// other command line goes to the commands module (korvane-commands.so),
+// which parses it whole and answers it, or starts the window itself. The
+// window's start so maps none of the commands' code, texts and imports.
+int RunLauncher(int argc, char* argv[]);
+
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "app/Console.h"
+#include "app/PlainStart.h"
 
 #include <QFile>
 #include <QString>
@@ -121,6 +122,30 @@ int OwnScopeFirst()
     return 0;
 }
 
+// The entry `symbol` of one of our modules, beside the program in a build
+// tree (`built`) or where installing put it (`installed`, relative to the
+// program's folder); never by a bare name, which the loader would look for
+// along the library path. Bound lazily, as a program's own calls are:
+// binding all of them at once cost the window's start about 2 million
+// instructions (Qt's own libraries bind theirs at load anyway, and versions
+// are checked then). Null after saying why on standard error.
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] void* ModuleEntry(const char* built, const char* installed, const char* symbol, const QString& missing)
+{
+    const std::string folder = ProgramFolder();
+    void* module = nullptr;
+    for (const char* relative : {built, installed})
+        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_LAZY | RTLD_LOCAL | OwnScopeFirst())))
+            break;
+    void* entry = module ? ::dlsym(module, symbol) : nullptr;
+    if (!entry) {
+        const char* why = ::dlerror();
+        Print(Stream::Errors, QStringLiteral("korvane: %1\n")
+                                  .arg(why ? QString::fromLocal8Bit(why) : missing));
+    }
+    return entry;
+}
+
 }  // namespace
 
 // Hot: on the window's path (see RunProgram).
@@ -130,27 +155,30 @@ int OwnScopeFirst()
         Print(Stream::Errors, NoDisplayText());
         return 2;
     }
-    // Beside the program in a build tree; where installing put it otherwise.
-    // Never by a bare name, which the loader would look for along the
-    // library path. Bound lazily, as a program's own calls are: binding all
-    // of them at once cost the start about 2 million instructions (Qt's own
-    // libraries bind theirs at load anyway, and versions are checked then).
-    const std::string folder = ProgramFolder();
-    void* module = nullptr;
-    for (const char* relative : {KORVANE_WINDOW_MODULE, KORVANE_WINDOW_MODULE_INSTALLED})
-        if (!folder.empty() && (module = ::dlopen((folder + relative).c_str(), RTLD_LAZY | RTLD_LOCAL | OwnScopeFirst())))
-            break;
     using Run = int (*)(int, char*[], const QString*);
-    const auto run = module ? reinterpret_cast<Run>(::dlsym(module, "korvane_run_window")) : nullptr;
-    if (!run) {
-        const char* why = ::dlerror();
-        Print(Stream::Errors, QStringLiteral("korvane: %1\n")
-                                  .arg(why ? QString::fromLocal8Bit(why) : QStringLiteral("окно не загружено")));
+    const auto run = reinterpret_cast<Run>(
+        ModuleEntry(KORVANE_WINDOW_MODULE, KORVANE_WINDOW_MODULE_INSTALLED, "korvane_run_window",
+                    QStringLiteral("окно не загружено")));
+    if (!run)
         return 1;
-    }
     QtArguments arguments(command, programName);
     return run(arguments.count, arguments.pointers.data(), command.file ? &*command.file : nullptr);
 }
+
+#ifdef KORVANE_COMMANDS_MODULE
+// Hot: on the window's path (see RunProgram).
+[[gnu::hot]] int RunLauncher(int argc, char* argv[])
+{
+    char* programName = PreparedProgram(argc, argv);
+    if (const std::optional<CommandLine> window = PlainWindowStart(ProgramArguments(argc, argv)))
+        return FinishOutput(StartWindow(*window, programName));
+    using Run = int (*)(int, char*[]);
+    const auto run = reinterpret_cast<Run>(
+        ModuleEntry(KORVANE_COMMANDS_MODULE, KORVANE_COMMANDS_MODULE_INSTALLED, "korvane_run_program",
+                    QStringLiteral("команды не загружены")));
+    return run ? run(argc, argv) : FinishOutput(1);
+}
+#endif
 
 #else
 

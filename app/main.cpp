@@ -3,5 +3,9 @@
 
 int main(int argc, char* argv[])
 {
+#ifdef KORVANE_COMMANDS_MODULE
+    return korvane::RunLauncher(argc, argv);
+#else
     return korvane::RunProgram(argc, argv, korvane::StartWindow);
+#endif
 }

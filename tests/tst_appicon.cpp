@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace korvane;
 
 // The window icon comes from the compiled-in resource; a size missing there
@@ -58,7 +60,10 @@ private slots:
         for (int drawn : {16, 32, 48, 64, 128, 256})
             held.addFile(QStringLiteral(":/icons/%1x%1/apps/korvane.png").arg(drawn));
         const QIcon icon = LoadAppIcon();
-        QCOMPARE(icon.availableSizes(mode), held.availableSizes(mode));
+        // The same sizes, listed largest first.
+        QList<QSize> heldSizes = held.availableSizes(mode);
+        std::reverse(heldSizes.begin(), heldSizes.end());
+        QCOMPARE(icon.availableSizes(mode), heldSizes);
         QCOMPARE(icon.actualSize(QSize(size, size), mode), held.actualSize(QSize(size, size), mode));
         // As Qt's X11 platform takes each size into the window's property.
         const auto straight = [&](const QIcon& from) {

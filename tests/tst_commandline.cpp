@@ -1,6 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "app/PlainStart.h"
 #include "editor/MainWindow.h"
 #include "tests/support/SampleHeader.h"
 #include "tests/support/TestFiles.h"
@@ -214,6 +215,40 @@ private slots:
         QCOMPARE(command.file, file.isEmpty() ? std::nullopt : std::optional(QDir::current().absoluteFilePath(file)));
     }
 
+    // The command lines main hands straight to the window without loading
+    // the commands (Linux): the window and its file as the parse reads them;
+    // any other word's meaning is the parse's alone.
+    void plainCommandLinesGoStraightToTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<QString>("file");  // empty: none
+        QTest::newRow("no argument") << QStringList{} << true << "";
+        QTest::newRow("one file") << QStringList{"EURUSD60.hst"} << true << "EURUSD60.hst";
+        QTest::newRow("two files") << QStringList{"a.hst", "b.hst"} << false << "";
+        QTest::newRow("a command") << QStringList{"--show", "a.hst"} << false << "";
+        QTest::newRow("Qt's own option") << QStringList{"-style", "fusion", "a.hst"} << false << "";
+        QTest::newRow("a file after --") << QStringList{"--", "-style"} << false << "";
+        QTest::newRow("a name like an option") << QStringList{"-foo.hst"} << false << "";
+        QTest::newRow("a lone dash") << QStringList{"-"} << false << "";
+    }
+    void plainCommandLinesGoStraightToTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, plain);
+        QFETCH(QString, file);
+        const QStringList given = QStringList{QStringLiteral("korvane")} + arguments;
+        const std::optional<CommandLine> window = PlainWindowStart(given);
+        QCOMPARE(window.has_value(), plain);
+        if (!window)
+            return;
+        const CommandLine parsed = ParseCommandLine(given);
+        QVERIFY(window->startWindow && parsed.startWindow);
+        QCOMPARE(window->file, file.isEmpty() ? std::nullopt : std::optional(QDir::current().absoluteFilePath(file)));
+        QCOMPARE(window->file, parsed.file);
+        QVERIFY(window->qtOptions.isEmpty() && parsed.qtOptions.isEmpty());
+    }
+
     // A file whose name begins with a dash (a glob matched "-foo.hst") is
     // an unknown option, and the answer says how to name the file.
     void fileNamedLikeAnOptionIsTold()
@@ -315,17 +350,24 @@ private slots:
     // The real window opens the file named and no other: a name that is not
     // UTF-8 never reaches the file spelled with U+FFFD in its place. Qt's
     // own warnings (no XDG_RUNTIME_DIR, the plugin's) stay off the terminal.
+    // Named alone (`korvane FILE`, which main hands to the window itself)
+    // and after one of Qt's options (which the commands' parse reads).
     void windowOpensOnlyTheFileNamed_data()
     {
         QTest::addColumn<QString>("named");  // printf's form of the argument's bytes
         QTest::addColumn<bool>("opened");    // whether the file there, X<U+FFFD>.hst, is opened
-        QTest::newRow("the file's own name") << "X\\357\\277\\275.hst" << true;
-        QTest::newRow("0xFF where the file has U+FFFD") << "X\\377.hst" << false;
+        QTest::addColumn<bool>("alone");     // offscreen asked for by the environment, not by -platform
+        for (const bool alone : {false, true}) {
+            const char* how = alone ? "alone" : "after -platform";
+            QTest::addRow("the file's own name, %s", how) << "X\\357\\277\\275.hst" << true << alone;
+            QTest::addRow("0xFF where the file has U+FFFD, %s", how) << "X\\377.hst" << false << alone;
+        }
     }
     void windowOpensOnlyTheFileNamed()
     {
         QFETCH(QString, named);
         QFETCH(bool, opened);
+        QFETCH(bool, alone);
         QTemporaryDir dir;
         const QString present = dir.filePath(QStringLiteral("X\uFFFD.hst"));
         QVERIFY(WriteFile(present, Encoded(sample::EurUsdHour())));
@@ -335,10 +377,13 @@ private slots:
 
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (alone)
+            variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess program;
         program.setProcessEnvironment(variables);
+        const QString platform = alone ? QString() : QStringLiteral("-platform offscreen ");
         program.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -platform offscreen \"$1/$(printf \"$2\")\""),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1\"$1/$(printf \"$2\")\"").arg(platform),
                        QStringLiteral(KORVANE_PROGRAM), dir.path(), named});
         QVERIFY(program.waitForStarted());
         // The window opens its file as it starts; a few seconds show one that never opens.
