@@ -13,5 +13,7 @@ void MakeEmptyWindow(QMainWindow& window)
     file->addAction(QStringLiteral("Выход"));
     window.menuBar()->addAction(QStringLiteral("?..."));
     window.setCentralWidget(new QWidget(&window));
-    window.resize(577, 336);  // the editor's client area: 8655 x 5040 twips
+    // The editor's client area (8655 x 5040 twips) under the menu bar, as the
+    // editor sizes itself: the same window, so the same pixels to fill.
+    window.resize(577, 336 + window.menuBar()->sizeHint().height());
 }
