@@ -515,7 +515,11 @@ int RunWithoutWindow(const CommandLine& command, char* programName)
 // of its pages rather than all of them (0.2 MiB).
 [[gnu::hot]] int RunProgram(int argc, char* argv[], WindowStarter startWindow)
 {
-    char* programName = PreparedProgram(argc, argv);
+    return RunPreparedProgram(argc, argv, PreparedProgram(argc, argv), startWindow);
+}
+
+[[gnu::hot]] int RunPreparedProgram(int argc, char* argv[], char* programName, WindowStarter startWindow)
+{
     const CommandLine command = ParseCommandLine(ProgramArguments(argc, argv));
     if (command.startWindow)
         return FinishOutput(startWindow(command, programName));

@@ -45,6 +45,10 @@ using WindowStarter = int (*)(const CommandLine& command, char* programName);
 // was lost.
 int RunProgram(int argc, char* argv[], WindowStarter startWindow);
 
+// The same for a process already prepared (PreparedProgram gave
+// `programName`): the commands module's start, after the launcher's.
+int RunPreparedProgram(int argc, char* argv[], char* programName, WindowStarter startWindow);
+
 // Why the window cannot start here, and what works instead.
 QString NoDisplayText();
 

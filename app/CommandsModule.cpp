@@ -2,8 +2,9 @@
 #include "app/Window.h"
 
 // The one symbol main looks up in the commands module: the whole command
-// line, parsed and answered as korvane.com answers it.
-extern "C" __attribute__((visibility("default"))) int korvane_run_program(int argc, char* argv[])
+// line, parsed and answered as korvane.com answers it, in the process main
+// has prepared.
+extern "C" __attribute__((visibility("default"))) int korvane_run_program(int argc, char* argv[], char* programName)
 {
-    return korvane::RunProgram(argc, argv, korvane::StartWindow);
+    return korvane::RunPreparedProgram(argc, argv, programName, korvane::StartWindow);
 }

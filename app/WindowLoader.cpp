@@ -172,11 +172,11 @@ int OwnScopeFirst()
     char* programName = PreparedProgram(argc, argv);
     if (const std::optional<CommandLine> window = PlainWindowStart(ProgramArguments(argc, argv)))
         return FinishOutput(StartWindow(*window, programName));
-    using Run = int (*)(int, char*[]);
+    using Run = int (*)(int, char*[], char*);
     const auto run = reinterpret_cast<Run>(
         ModuleEntry(KORVANE_COMMANDS_MODULE, KORVANE_COMMANDS_MODULE_INSTALLED, "korvane_run_program",
                     QStringLiteral("команды не загружены")));
-    return run ? run(argc, argv) : FinishOutput(1);
+    return run ? run(argc, argv, programName) : FinishOutput(1);
 }
 #endif
 
